@@ -1,0 +1,29 @@
+// A loaded project: the manifest and every model file in path order.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/model.hpp"
+
+namespace tarvex {
+
+struct ModelFile {
+  std::filesystem::path path;  // relative to Project::root when it lies under it
+  std::string path_text;       // `path` as UTF-8 text (invalid bytes as U+FFFD): Diagnostic.file
+  Model model;
+};
+
+struct Project {
+  std::filesystem::path root;
+  Manifest manifest;
+  std::vector<ModelFile> models;
+
+  // The first model in path order whose table is named exactly `name`.
+  const Model* table(std::string_view name) const;
+};
+
+}  // namespace tarvex
