@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/json_value.hpp"
+
 namespace tarvex {
 
 struct Diagnostic {
@@ -12,8 +14,14 @@ struct Diagnostic {
 
   // "{file}: {message}"
   std::string text() const { return file + ": " + message; }
+
+  // {"file": ..., "message": ...}
+  json::Value to_json() const;
 };
 
 using Diagnostics = std::vector<Diagnostic>;
+
+// An array of Diagnostic::to_json objects, in list order.
+json::Value diagnostics_to_json(const Diagnostics& diagnostics);
 
 }  // namespace tarvex

@@ -28,10 +28,16 @@ class Object {
   // Insert or replace `key`, keeping byte order.
   void insert(std::string key, Value value);
   // Append without ordering; call finish() once all keys are in. Cheaper than
-  // insert() when a builder writes many keys (a later duplicate wins).
+  // insert() when a builder writes many keys (a later duplicate wins). Keys
+  // appended in ascending order cost no sort at all.
   void append(std::string key, Value value);
   void finish();
+  // False between an append() out of order and the next finish(); iterating
+  // such an object yields its keys as appended, and printing it is a bug.
+  bool finished() const { return !pending_; }
 
+  // The value under `key`, or nullptr. An unfinished object answers with the
+  // last value appended under the key.
   const Value* find(std::string_view key) const;
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
@@ -39,8 +45,11 @@ class Object {
   auto end() const { return entries_.end(); }
   void reserve(std::size_t n) { entries_.reserve(n); }
 
+  friend bool operator==(const Object& a, const Object& b);
+
  private:
   std::vector<Entry> entries_;
+  bool pending_ = false;
 };
 
 class Value {
@@ -67,22 +76,41 @@ class Value {
 
   bool is_null() const { return std::holds_alternative<std::nullptr_t>(v_); }
   const bool* as_bool() const { return std::get_if<bool>(&v_); }
+  const std::uint64_t* as_u64() const { return std::get_if<std::uint64_t>(&v_); }
+  const std::int64_t* as_i64() const { return std::get_if<std::int64_t>(&v_); }
+  const double* as_double() const { return std::get_if<double>(&v_); }
   const std::string* as_string() const { return std::get_if<std::string>(&v_); }
   const Array* as_array() const { return std::get_if<Array>(&v_); }
   const Object* as_object() const { return std::get_if<Object>(&v_); }
+  std::string* as_string() { return std::get_if<std::string>(&v_); }
   Array* as_array() { return std::get_if<Array>(&v_); }
   Object* as_object() { return std::get_if<Object>(&v_); }
+
+  // Same kind and same content; 1 as unsigned and 1 as signed differ.
+  friend bool operator==(const Value& a, const Value& b);
 
  private:
   Storage v_;
 };
 
-// Compact text: no white space, shortest round-trip floats (zero as 0.0).
+// Compact text: no white space, shortest round-trip floats laid out as
+// Python's repr lays them out (always a fraction or an exponent, zero as 0.0,
+// a non-finite float as null), non-ASCII characters as their UTF-8 bytes.
 std::string to_string(const Value& value);
+// Appends the text of `value` to `out`.
 void write(const Value& value, std::string& out);
 
-// Exactly one value surrounded by optional white space. Errors read
-// "{reason} at line {l} column {c}".
+// The deepest nesting of arrays and objects that parse() accepts.
+inline constexpr int kMaxDepth = 127;
+
+// Exactly one value surrounded by optional white space (space, tab, line
+// feed, carriage return). Errors read "{reason} at line {l} column {c}",
+// 1-based, counting characters, at the offending character (one past the
+// last character when the text ends early). Integers that fit take the
+// unsigned 64-bit form, or the signed one when written with a minus sign
+// ("-0" included); wider ones and
+// every number with a fraction or an exponent become floats, and a float
+// beyond the finite range fails. A key given twice keeps its last value.
 std::expected<Value, std::string> parse(std::string_view text);
 
 }  // namespace tarvex::json

@@ -1,0 +1,137 @@
+"""Deterministic generator of realistic semantic-layer projects for benchmarks.
+
+`generate(root, n)` writes semantic.yml and n model files of about 4.7 KB each
+under `root`: 8 to 30 typed and described columns, 1 to 5 metrics with filters
+and valid grains, 1 to 3 relationships to earlier tables (so the join graph is
+connected), some views, block-scalar context, deprecations and PII columns.
+Every project validates clean, so every function can run on it.
+"""
+
+import random
+import sys
+from pathlib import Path
+
+TYPES = ["int64", "int32", "string", "decimal(12,2)", "timestamp", "date", "bool", "float64"]
+WORDS = (
+    "order customer product region channel store invoice payment refund shipment "
+    "warehouse supplier campaign session device account contract ticket plan seat"
+).split()
+GRAINS = ["day", "week", "month", "quarter", "year"]
+
+
+def table_name(i):
+    return f"{WORDS[i % len(WORDS)]}_{i:04d}"
+
+
+def model_text(i, rng):
+    name = table_name(i)
+    n_columns = rng.randint(8, 30)
+    lines = [
+        "version: 1",
+        "source:",
+        "  format: parquet",
+        f"  location: s3://lake/{name}/",
+        "table:",
+        f"  name: {name}",
+        f"  description: One row per {WORDS[i % len(WORDS)]} event recorded by the operational system.",
+        f"  grain: one {WORDS[i % len(WORDS)]} event",
+        f"  owner: team-{i % 7}@example.com",
+        f"  status: {'certified' if i % 3 else 'experimental'}",
+        "  tags: [generated, benchmark]",
+        "columns:",
+        "  - name: id",
+        "    type: int64",
+        "    description: Surrogate key of the row.",
+        "    primary_key: true",
+        "  - name: happened_at",
+        "    type: timestamp",
+        "    description: When the event happened, in UTC.",
+        "    time_dimension: true",
+        "  - name: amount",
+        "    type: decimal(12,2)",
+        "    description: Monetary amount of the event in EUR.",
+        "  - name: status",
+        "    type: string",
+        "    description: Lifecycle state of the row.",
+    ]
+    parents = sorted({rng.randrange(i) for _ in range(rng.randint(1, 3))}) if i else []
+    for p in parents:
+        lines += [
+            f"  - name: {table_name(p)}_id",
+            "    type: int64",
+            f"    description: Reference to {table_name(p)}.",
+        ]
+    for c in range(n_columns - 4 - len(parents)):
+        lines += [
+            f"  - name: attribute_{c:02d}",
+            f"    type: {rng.choice(TYPES)}",
+            f"    description: Attribute {c} of the {WORDS[c % len(WORDS)]}, as captured at source.",
+        ]
+        if c % 9 == 4:
+            lines += ["    classification: pii", "    synonyms: [personal data, contact detail]"]
+        if c % 13 == 7:
+            lines += ["    deprecated:", "      note: Superseded by the next attribute.",
+                      f"      replaced_by: attribute_{c + 1:02d}"]
+    lines.append("metrics:")
+    for m in range(rng.randint(1, 5)):
+        grains = GRAINS if m == 0 else rng.sample(GRAINS, rng.randint(1, 5))
+        lines += [
+            f"  - name: metric_{m}",
+            f"    expr: {'SUM(amount)' if m % 2 == 0 else 'COUNT(DISTINCT id)'}",
+            f"    description: Metric {m} of {name}.",
+            "    context: |",
+            "      Counts only settled rows. Compare periods of equal length;",
+            "      late corrections arrive up to three days after the event.",
+            "    example_queries:",
+            f"      - How did metric {m} develop per month?",
+            "    filters:",
+            "      - status <> 'cancelled'",
+            f"    valid_grains: [{', '.join(g for g in GRAINS if g in grains)}]",
+        ]
+        if m == 3:
+            lines += ["    deprecated:", "      note: Use metric_0 instead.", "      replaced_by: metric_0"]
+    if parents:
+        lines.append("relationships:")
+        for p in parents:
+            lines += [f"  - to: {table_name(p)}", "    type: many_to_one", "    columns:",
+                      f"      local: {table_name(p)}_id", "      remote: id"]
+    if i % 4 == 0:
+        lines += ["views:", "  - name: recent", "    description: Rows of the last 30 days.",
+                  f"    sql: SELECT * FROM {name} WHERE happened_at > now() - INTERVAL '30 days'"]
+    lines += ["context: >", "  Loaded nightly from the operational database. Rows are never deleted;",
+              "  cancelled rows keep their amounts for audit purposes."]
+    return "\n".join(lines) + "\n"
+
+
+def generate(root, n, seed=20261212):
+    rng = random.Random(seed)
+    root = Path(root)
+    (root / "models").mkdir(parents=True, exist_ok=True)
+    (root / "semantic.yml").write_text(
+        "tarvex: 1\nproject:\n  name: bench\n  description: Generated benchmark project.\n"
+        "  owner: bench@example.com\nmodels:\n  - models/**/*.yml\n"
+    )
+    for i in range(n):
+        (root / "models" / f"{table_name(i)}.yml").write_text(model_text(i, rng))
+    return root
+
+
+def sample_query(n):
+    """A query with a grain, two joined dimensions, a filter and an order."""
+    base = table_name(n - 1)
+    rng = random.Random(20261212)
+    for i in range(n):  # replay the generator's choices to find the base's parents
+        text = model_text(i, rng)
+    parents = [line.split()[-1] for line in text.splitlines() if line.startswith("  - to: ")]
+    dims = [f"{parents[0]}.status", "status"] if parents else ["status", "id"]
+    return {
+        "metrics": ["metric_0"],
+        "dimensions": dims,
+        "filters": ["amount > 0"],
+        "grain": "month",
+        "order_by": [{"field": "metric_0", "desc": True}],
+    }, base
+
+
+if __name__ == "__main__":
+    generate(sys.argv[1], int(sys.argv[2]))

@@ -1,0 +1,104 @@
+#include "core/file_read.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/utf8.hpp"
+
+namespace tarvex {
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Grows `text` to `size` bytes without zeroing what read() will overwrite.
+void grow_uninitialised(std::string& text, std::size_t size) {
+#if defined(__cpp_lib_string_resize_and_overwrite)
+  text.resize_and_overwrite(size, [](char*, std::size_t n) { return n; });
+#else
+  text.resize(size);
+#endif
+}
+
+// Directories fail as reading one fails on this platform; every other kind
+// that is not a regular file is refused outright, since reading a FIFO or a
+// device may block or never end.
+std::expected<void, IoError> require_regular(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return {};
+  if (S_ISDIR(status.st_mode)) return std::unexpected(os_error(EISDIR));
+  return std::unexpected(IoError{0, "not a regular file"});
+}
+
+}  // namespace
+
+std::string IoError::text() const {
+  if (code == 0) return description;
+  return description + " (os error " + std::to_string(code) + ")";
+}
+
+IoError os_error(int errno_value) {
+  char buffer[256];
+  // The GNU strerror_r may return a static string instead of filling `buffer`.
+  const char* description = ::strerror_r(errno_value, buffer, sizeof buffer);
+  return IoError{errno_value, description};
+}
+
+std::expected<std::string, IoError> read_text_file(const std::string& path) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return std::unexpected(os_error(errno));
+  if (auto kind = require_regular(status); !kind) return std::unexpected(kind.error());
+
+  // Non-blocking, so that a file swapped for a FIFO after the check above
+  // still cannot stall the open; fstat below catches the swap itself.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.get() < 0) return std::unexpected(os_error(errno));
+  if (::fstat(file.get(), &status) != 0) return std::unexpected(os_error(errno));
+  if (auto kind = require_regular(status); !kind) return std::unexpected(kind.error());
+
+  // One allocation of the file's size, plus a byte so that the read which
+  // meets the end of the file needs no second allocation. A file that grows
+  // while it is read (or reports no size, as some virtual files do) grows the
+  // buffer geometrically.
+  std::string text;
+  std::size_t capacity = static_cast<std::size_t>(status.st_size) + 1;
+  grow_uninitialised(text, capacity);
+  std::size_t length = 0;
+  for (;;) {
+    if (length == capacity) {
+      capacity = capacity < 4096 ? 8192 : capacity * 2;
+      grow_uninitialised(text, capacity);
+    }
+    const ssize_t got = ::read(file.get(), text.data() + length, capacity - length);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(os_error(errno));
+    }
+    if (got == 0) break;
+    length += static_cast<std::size_t>(got);
+  }
+  text.resize(length);
+
+  if (!is_valid_utf8(text)) return std::unexpected(IoError{0, "stream did not contain valid UTF-8"});
+  return text;
+}
+
+std::string display_path(std::string_view path) { return to_utf8_lossy(path); }
+
+std::string display_path(const std::filesystem::path& path) { return to_utf8_lossy(path.native()); }
+
+}  // namespace tarvex

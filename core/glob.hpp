@@ -1,0 +1,51 @@
+// Glob patterns over the file system: `?`, `*`, `**` as a whole component,
+// `[...]` and `[!...]` sets, matched case-sensitively.
+#pragma once
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvex {
+
+// Why a pattern does not compile: the reason and the 0-based position, in
+// characters, of the offending character in the pattern text.
+struct PatternError {
+  std::size_t position = 0;
+  std::string reason;
+
+  // "Pattern syntax error near position {position}: {reason}"
+  std::string text() const;
+};
+
+class GlobPattern {
+ public:
+  static std::expected<GlobPattern, PatternError> compile(std::string_view text);
+
+  // Every path that the pattern matches, files and directories alike, each
+  // built from the pattern's literal leading part and the names found, joined
+  // with "/". Sorted in component order, without repeats. Directories that
+  // cannot be listed are passed over. Under `**`, a directory that is one of
+  // its own ancestors (reached through a link) is not entered again, so link
+  // loops end.
+  std::vector<std::string> walk() const;
+
+  struct Token;
+  struct Range;
+  struct Component;
+
+  GlobPattern(GlobPattern&&) noexcept;
+  GlobPattern& operator=(GlobPattern&&) noexcept;
+  ~GlobPattern();
+
+ private:
+  GlobPattern();
+
+  bool absolute_ = false;
+  bool require_directory_ = false;  // the text ends in a separator
+  std::vector<Component> components_;
+};
+
+}  // namespace tarvex

@@ -1,0 +1,53 @@
+#include "core/lint.hpp"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace tarvex {
+namespace {
+
+std::string concat(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (std::string_view p : parts) size += p.size();
+  std::string out;
+  out.reserve(size);
+  for (std::string_view p : parts) out.append(p);
+  return out;
+}
+
+// An optional text counts as documented whenever it is present, even empty:
+// lint reports what is missing, not what is thin.
+void lint_model(const ModelFile& file, Diagnostics& out) {
+  const Model& model = file.model;
+  const std::string& table = model.table.name;
+  auto warn = [&](std::string message) { out.push_back({file.path_text, std::move(message)}); };
+
+  if (!model.table.description) warn(concat({"table `", table, "` has no description"}));
+  if (!model.table.grain) warn(concat({"table `", table, "` has no grain; agents cannot reason about row meaning"}));
+  if (!model.table.owner) warn(concat({"table `", table, "` has no owner"}));
+
+  bool has_primary_key = false;
+  for (const Column& column : model.columns) has_primary_key = has_primary_key || column.primary_key;
+  if (!has_primary_key) warn(concat({"table `", table, "` declares no primary key column"}));
+
+  for (const Column& column : model.columns)
+    if (!column.description) warn(concat({"column `", column.name, "` has no description"}));
+
+  for (const Metric& metric : model.metrics) {
+    if (!metric.description) warn(concat({"metric `", metric.name, "` has no description"}));
+    if (!metric.context) warn(concat({"metric `", metric.name, "` has no `context`; agents will guess at caveats"}));
+    if (metric.example_queries.empty())
+      warn(concat({"metric `", metric.name, "` has no example_queries; these anchor agent question-matching"}));
+  }
+}
+
+}  // namespace
+
+Diagnostics lint_project(const Project& project) {
+  Diagnostics out;
+  for (const ModelFile& file : project.models) lint_model(file, out);
+  return out;
+}
+
+}  // namespace tarvex

@@ -1,0 +1,99 @@
+#include "core/path_order.hpp"
+
+namespace tarvex {
+namespace {
+
+// Ranks in the order that components sort in.
+enum class Rank { Root, CurrentDir, ParentDir, Name };
+
+struct Component {
+  Rank rank;
+  std::string_view name;
+  std::size_t begin;  // byte offset of the component in its path
+};
+
+// Walks a path's components. A "." counts only as the very first component
+// of a relative path; elsewhere, like empty components between repeated
+// separators, it is passed over.
+class Components {
+ public:
+  explicit Components(std::string_view path) : path_(path) {}
+
+  std::optional<Component> next() {
+    if (pos_ == 0 && !path_.empty()) {
+      if (path_[0] == '/') {
+        while (pos_ < path_.size() && path_[pos_] == '/') ++pos_;
+        return Component{Rank::Root, path_.substr(0, 1), 0};
+      }
+      if (path_[0] == '.' && (path_.size() == 1 || path_[1] == '/')) {
+        pos_ = 1;
+        return Component{Rank::CurrentDir, path_.substr(0, 1), 0};
+      }
+    }
+    while (pos_ < path_.size()) {
+      while (pos_ < path_.size() && path_[pos_] == '/') ++pos_;
+      const std::size_t begin = pos_;
+      while (pos_ < path_.size() && path_[pos_] != '/') ++pos_;
+      const std::string_view name = path_.substr(begin, pos_ - begin);
+      if (name.empty() || name == ".") continue;
+      if (name == "..") return Component{Rank::ParentDir, name, begin};
+      return Component{Rank::Name, name, begin};
+    }
+    return std::nullopt;
+  }
+
+  // The next component that is not a leading ".", if any.
+  std::optional<Component> next_skipping_current() {
+    std::optional<Component> c = next();
+    if (c && c->rank == Rank::CurrentDir) c = next();
+    return c;
+  }
+
+ private:
+  std::string_view path_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+int compare_paths(std::string_view a, std::string_view b) {
+  Components left(a);
+  Components right(b);
+  for (;;) {
+    const std::optional<Component> x = left.next();
+    const std::optional<Component> y = right.next();
+    if (!x || !y) return x ? 1 : (y ? -1 : 0);
+    if (x->rank != y->rank) return x->rank < y->rank ? -1 : 1;
+    if (x->rank == Rank::Name) {
+      if (const int c = x->name.compare(y->name); c != 0) return c < 0 ? -1 : 1;
+    }
+  }
+}
+
+std::optional<std::string_view> strip_path_prefix(std::string_view path, std::string_view prefix) {
+  Components whole(path);
+  Components head(prefix);
+  std::optional<Component> x = whole.next_skipping_current();
+  for (std::optional<Component> y = head.next_skipping_current(); y; y = head.next()) {
+    if (!x || x->rank != y->rank || x->name != y->name) return std::nullopt;
+    x = whole.next();
+  }
+  if (!x) return path.substr(path.size());
+  return path.substr(x->begin);
+}
+
+std::string_view parent_path(std::string_view path) {
+  std::size_t end = path.size();
+  while (end > 0 && path[end - 1] != '/') --end;
+  for (;;) {
+    while (end > 1 && path[end - 1] == '/') --end;
+    if (end == 1 && path[0] == '/') return path.substr(0, 1);
+    if (end >= 2 && path[end - 1] == '.' && path[end - 2] == '/') {
+      --end;
+      continue;
+    }
+    return path.substr(0, end);
+  }
+}
+
+}  // namespace tarvex

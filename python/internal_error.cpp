@@ -1,0 +1,56 @@
+#include "python/internal_error.hpp"
+
+#include <cstdio>
+#include <string>
+
+namespace tarvex::py {
+namespace {
+
+constexpr const char* kFallbackText = "internal failure without a description";
+
+// Created on first use and kept for the rest of the process; deliberately not
+// a module attribute, since no caller is meant to catch it by name.
+PyObject* internal_error_type() {
+  static PyObject* type = nullptr;
+  if (type == nullptr) {
+    type = PyErr_NewExceptionWithDoc(
+        "tarvex.InternalError",
+        "A broken internal invariant of tarvex: a bug in the library, never a fault of the input.",
+        PyExc_BaseException, nullptr);
+  }
+  return type;
+}
+
+void report(std::string_view text, const std::source_location& where) {
+  std::string line = "tarvex: internal failure on thread ";
+  line += std::to_string(PyThread_get_thread_ident());
+  line += " at ";
+  line += where.file_name();
+  line += ':';
+  line += std::to_string(where.line());
+  line += " (";
+  line += where.function_name();
+  line += "): ";
+  line += text;
+  line += '\n';
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+void raise_internal_failure(std::string_view text, const std::source_location& where) {
+  try {
+    if (text.empty()) text = kFallbackText;
+    report(text, where);
+    PyObject* type = internal_error_type();
+    if (type == nullptr) return;  // its creation left its own exception pending
+    Ref message(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
+    if (!message) return;
+    PyErr_SetObject(type, message.get());
+  } catch (...) {
+    PyErr_NoMemory();
+  }
+}
+
+}  // namespace tarvex::py

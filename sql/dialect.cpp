@@ -1,0 +1,52 @@
+#include "sql/dialect.hpp"
+
+#include <array>
+#include <utility>
+
+namespace tarvex {
+
+std::optional<Dialect> parse_dialect(std::string_view text) {
+  static constexpr std::array<std::pair<std::string_view, Dialect>, 9> kNames{{
+      {"duckdb", Dialect::DuckDb},
+      {"postgres", Dialect::Postgres},
+      {"postgresql", Dialect::Postgres},
+      {"databricks", Dialect::Databricks},
+      {"spark", Dialect::Databricks},
+      {"snowflake", Dialect::Snowflake},
+      {"tsql", Dialect::TSql},
+      {"mssql", Dialect::TSql},
+      {"sqlserver", Dialect::TSql},
+  }};
+  // No dialect name is longer than this; a longer text cannot match.
+  constexpr std::size_t kLongest = 10;
+  if (text.empty() || text.size() > kLongest) return std::nullopt;
+  char lowered[kLongest];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  std::string_view key(lowered, text.size());
+  for (const auto& [name, dialect] : kNames) {
+    if (name == key) return dialect;
+  }
+  return std::nullopt;
+}
+
+void append_quoted_identifier(std::string& out, Dialect dialect, std::string_view text) {
+  const DialectInfo& info = dialect_info(dialect);
+  out.reserve(out.size() + text.size() + 2);
+  out.push_back(info.quote_open);
+  for (char c : text) {
+    out.push_back(c);
+    if (c == info.quote_close) out.push_back(c);
+  }
+  out.push_back(info.quote_close);
+}
+
+std::string quote_identifier(Dialect dialect, std::string_view text) {
+  std::string out;
+  append_quoted_identifier(out, dialect, text);
+  return out;
+}
+
+}  // namespace tarvex

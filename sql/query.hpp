@@ -1,0 +1,41 @@
+// The semantic query that `generate_sql` compiles, read from a JSON value.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json_value.hpp"
+#include "core/model.hpp"
+
+namespace tarvex {
+
+struct OrderBy {
+  std::string field;  // an output name: a dimension's column, the time bucket alias or a metric
+  bool desc = false;
+
+  // An object {"field", "desc"} or an array [field, desc]; the error is one
+  // line of text.
+  static std::expected<OrderBy, std::string> from_json(const json::Value& value);
+
+  bool operator==(const OrderBy&) const = default;
+};
+
+struct Query {
+  std::vector<std::string> metrics;
+  std::vector<std::string> dimensions;  // "column" or "table.column"
+  std::vector<std::string> filters;     // SQL conditions, ANDed into WHERE
+  std::optional<TimeGrain> grain;
+  std::vector<OrderBy> order_by;
+  std::optional<std::uint64_t> limit;
+
+  // An object keyed by the field names (keys examined in byte order, the
+  // first failure reported) or an array of the fields in declared order.
+  static std::expected<Query, std::string> from_json(const json::Value& value);
+
+  bool operator==(const Query&) const = default;
+};
+
+}  // namespace tarvex

@@ -1,0 +1,264 @@
+#include "sql/render.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/invariant.hpp"
+#include "sql/plan.hpp"
+#include "sql/printer.hpp"
+#include "sql/qualify.hpp"
+
+namespace tarvex {
+namespace {
+
+// What the renderer writes differently per dialect, beside quoting and the
+// row limit form (both in DialectInfo).
+struct RenderForms {
+  // Time bucket: head + grain + middle + column + ")".
+  std::string_view bucket_head;
+  std::string_view bucket_middle;
+  bool file_scans;  // file sources are read through scan functions
+};
+
+constexpr RenderForms kRenderForms[] = {
+    {"date_trunc('", "', ", true},    // DuckDb
+    {"date_trunc('", "', ", false},   // Postgres
+    {"date_trunc('", "', ", false},   // Databricks
+    {"date_trunc('", "', ", false},   // Snowflake
+    {"DATETRUNC(", ", ", false},      // TSql
+};
+static_assert(std::size(kRenderForms) == kDialects.size());
+
+const RenderForms& render_forms(Dialect dialect) { return kRenderForms[static_cast<std::size_t>(dialect)]; }
+
+// The scan function that reads a file format; empty for database formats.
+std::string_view scan_function(SourceFormat format) {
+  switch (format) {
+    case SourceFormat::Delta: return "delta_scan";
+    case SourceFormat::Iceberg: return "iceberg_scan";
+    case SourceFormat::Parquet: return "read_parquet";
+    case SourceFormat::Csv:
+    case SourceFormat::Txt: return "read_csv_auto";
+    case SourceFormat::Json: return "read_json_auto";
+    default: return {};
+  }
+}
+
+void append_decimal(std::string& out, std::uint64_t n) {
+  char buffer[24];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
+  out.append(buffer, result.ptr);
+}
+
+void append_ordinals(std::string& out, std::size_t count) {
+  for (std::size_t i = 1; i <= count; ++i) {
+    if (i > 1) out += ", ";
+    append_decimal(out, i);
+  }
+}
+
+void append_table_source(std::string& out, const Model& model, Dialect dialect) {
+  const Source& source = model.source;
+  const std::string& table = model.table.name;
+  const std::string_view scan = scan_function(source.format);
+  if (render_forms(dialect).file_scans && !scan.empty() && source.location) {
+    out += scan;
+    out += "('";
+    for (const char c : *source.location) {
+      out += c;
+      if (c == '\'') out += '\'';
+    }
+    out += "') AS ";
+    append_quoted_identifier(out, dialect, table);
+    return;
+  }
+  if (source.schema) {
+    append_quoted_identifier(out, dialect, *source.schema);
+    out += '.';
+  }
+  append_quoted_identifier(out, dialect, source.relation ? *source.relation : table);
+  if (source.relation && *source.relation != table) {
+    out += " AS ";
+    append_quoted_identifier(out, dialect, table);
+  }
+}
+
+class Renderer {
+ public:
+  Renderer(const Project& project, const Query& query, Dialect dialect, const Plan& plan)
+      : project_(project), query_(query), dialect_(dialect), plan_(plan) {}
+
+  std::expected<std::string, PlanError> run() {
+    const std::size_t item_count = (plan_.time_column ? 1 : 0) + plan_.dimensions.size() + plan_.metrics.size();
+    items_.reserve(item_count);
+    output_names_.reserve(item_count);
+    add_time_bucket();
+    for (const DimensionRef& dimension : plan_.dimensions) add_dimension(dimension);
+    const std::size_t grouping = items_.size();
+    for (const Metric* metric : plan_.metrics) {
+      if (auto failure = add_metric(*metric)) return std::unexpected(std::move(*failure));
+    }
+    auto where = where_condition();
+    if (!where) return std::unexpected(std::move(where.error()));
+    auto order = order_by(grouping);
+    if (!order) return std::unexpected(std::move(order.error()));
+
+    std::string sql;
+    sql.reserve(256 + 48 * items_.size() + where->size() + order->size());
+    if (query_.limit && dialect_info(dialect_).row_limit == RowLimit::Top) {
+      sql += "SELECT TOP (";
+      append_decimal(sql, *query_.limit);
+      sql += ")\n  ";
+    } else {
+      sql += "SELECT\n  ";
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      if (i > 0) sql += ",\n  ";
+      sql += items_[i];
+    }
+    sql += "\nFROM ";
+    append_table_source(sql, *plan_.base, dialect_);
+    for (const JoinStep& step : plan_.joins) append_join(sql, step);
+    if (!where->empty()) {
+      sql += "\nWHERE ";
+      sql += *where;
+    }
+    if (grouping > 0) {
+      sql += "\nGROUP BY ";
+      append_ordinals(sql, grouping);
+    }
+    if (!order->empty()) {
+      sql += "\nORDER BY ";
+      sql += *order;
+    }
+    if (query_.limit && dialect_info(dialect_).row_limit == RowLimit::Limit) {
+      sql += "\nLIMIT ";
+      append_decimal(sql, *query_.limit);
+    }
+    return sql;
+  }
+
+ private:
+  void quote(std::string& out, std::string_view name) const { append_quoted_identifier(out, dialect_, name); }
+
+  void add_time_bucket() {
+    if (!plan_.time_column || !query_.grain) return;
+    const std::string_view grain = name(*query_.grain);
+    std::string alias(*plan_.time_column);
+    alias += '_';
+    alias += grain;
+    const RenderForms& forms = render_forms(dialect_);
+    std::string item(forms.bucket_head);
+    item += grain;
+    item += forms.bucket_middle;
+    quote(item, plan_.base->table.name);
+    item += '.';
+    quote(item, *plan_.time_column);
+    item += ") AS ";
+    quote(item, alias);
+    items_.push_back(std::move(item));
+    output_names_.push_back(std::move(alias));
+  }
+
+  void add_dimension(const DimensionRef& dimension) {
+    std::string item;
+    quote(item, dimension.table);
+    item += '.';
+    quote(item, dimension.column);
+    item += " AS ";
+    quote(item, dimension.column);
+    items_.push_back(std::move(item));
+    output_names_.emplace_back(dimension.column);
+  }
+
+  std::optional<PlanError> add_metric(const Metric& metric) {
+    auto expr = sql::qualify_metric(metric, *plan_.base, dialect_);
+    if (!expr) return std::move(expr.error());
+    std::string item;
+    sql::print_expression(item, **expr);
+    item += " AS ";
+    quote(item, metric.name);
+    items_.push_back(std::move(item));
+    output_names_.push_back(metric.name);
+    return std::nullopt;
+  }
+
+  void append_join(std::string& sql, const JoinStep& step) const {
+    const Model* target = project_.table(step.to);
+    require(target != nullptr, "join targets were resolved");
+    sql += "\nLEFT JOIN ";
+    append_table_source(sql, *target, dialect_);
+    sql += " ON ";
+    quote(sql, step.from);
+    sql += '.';
+    quote(sql, step.from_column);
+    sql += " = ";
+    quote(sql, step.to);
+    sql += '.';
+    quote(sql, step.to_column);
+  }
+
+  // The query filters, each qualified against the base model, as one
+  // condition: ANDed left to right, an OR filter kept whole in parentheses
+  // so that it cannot capture its neighbours.
+  std::expected<std::string, PlanError> where_condition() const {
+    std::string where;
+    if (query_.filters.empty()) return where;
+    std::vector<sql::ExprPtr> conditions;
+    conditions.reserve(query_.filters.size());
+    for (const std::string& filter : query_.filters) {
+      auto condition = sql::qualify_expression(filter, *plan_.base, dialect_);
+      if (!condition) return std::unexpected(std::move(condition.error()));
+      conditions.push_back(std::move(*condition));
+    }
+    const sql::ExprPtr combined = sql::and_all(std::move(conditions));
+    sql::print_expression(where, *combined);
+    return where;
+  }
+
+  // The ORDER BY list: the requested fields by output name, else the
+  // grouping ordinals; empty for no ordering.
+  std::expected<std::string, PlanError> order_by(std::size_t grouping) const {
+    std::string order;
+    if (query_.order_by.empty()) {
+      append_ordinals(order, grouping);
+      return order;
+    }
+    for (const OrderBy& item : query_.order_by) {
+      if (std::find(output_names_.begin(), output_names_.end(), item.field) == output_names_.end()) {
+        return std::unexpected(PlanError(plan_errors::UnknownSortField{item.field, output_names_}));
+      }
+      if (!order.empty()) order += ", ";
+      quote(order, item.field);
+      if (item.desc) order += " DESC";
+    }
+    return order;
+  }
+
+  const Project& project_;
+  const Query& query_;
+  Dialect dialect_;
+  const Plan& plan_;
+  std::vector<std::string> items_;
+  std::vector<std::string> output_names_;
+};
+
+}  // namespace
+
+std::expected<std::string, PlanError> render_sql(const Project& project, const Query& query, Dialect dialect) {
+  auto plan = plan_query(project, query);
+  if (!plan) return std::unexpected(std::move(plan.error()));
+  return Renderer(project, query, dialect, *plan).run();
+}
+
+std::string table_source(const Model& model, Dialect dialect) {
+  std::string out;
+  append_table_source(out, model, dialect);
+  return out;
+}
+
+}  // namespace tarvex

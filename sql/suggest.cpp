@@ -1,0 +1,105 @@
+#include "sql/suggest.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_set>
+
+namespace tarvex {
+namespace {
+
+constexpr std::size_t kMaxDistance = 2;
+constexpr std::size_t kMaxSuggestions = 3;
+
+// Code points of a UTF-8 text. Each malformed byte stands alone, so that two
+// texts with the same bytes always compare equal character by character.
+std::u32string code_points(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    std::size_t length = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
+    bool valid = length != 0 && i + length <= s.size();
+    char32_t c = length == 1 ? b0 : length == 2 ? (b0 & 0x1F) : length == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      valid = (b & 0xC0) == 0x80;
+      c = (c << 6) | (b & 0x3F);
+    }
+    if (!valid) {
+      // Outside the Unicode range, so never equal to a real character.
+      out.push_back(0x110000 + b0);
+      ++i;
+      continue;
+    }
+    out.push_back(c);
+    i += length;
+  }
+  return out;
+}
+
+std::size_t distance(const std::u32string& a, const std::u32string& b) {
+  // Two rows of the classic table, the shorter text along the row.
+  const std::u32string& row_text = a.size() <= b.size() ? a : b;
+  const std::u32string& col_text = a.size() <= b.size() ? b : a;
+  std::vector<std::size_t> row(row_text.size() + 1);
+  for (std::size_t j = 0; j < row.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= col_text.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= row_text.size(); ++j) {
+      const std::size_t above = row[j];
+      const std::size_t replace = diagonal + (col_text[i - 1] == row_text[j - 1] ? 0 : 1);
+      row[j] = std::min({above + 1, row[j - 1] + 1, replace});
+      diagonal = above;
+    }
+  }
+  return row.back();
+}
+
+template <typename NamesOf>
+std::vector<std::string> suggest_distinct(std::span<const ModelFile> models, std::string_view text, NamesOf names_of) {
+  std::unordered_set<std::string_view> seen;
+  std::vector<std::string_view> candidates;
+  for (const ModelFile& file : models) {
+    names_of(file.model, [&](std::string_view name) {
+      if (seen.insert(name).second) candidates.push_back(name);
+    });
+  }
+  return closest_matches(text, candidates);
+}
+
+}  // namespace
+
+std::size_t levenshtein(std::string_view a, std::string_view b) { return distance(code_points(a), code_points(b)); }
+
+std::vector<std::string> closest_matches(std::string_view text, std::span<const std::string_view> candidates) {
+  const std::u32string wanted = code_points(text);
+  std::vector<std::pair<std::size_t, std::string_view>> kept;
+  for (const std::string_view candidate : candidates) {
+    const std::u32string points = code_points(candidate);
+    // The distance is at least the difference in length.
+    const std::size_t gap = points.size() > wanted.size() ? points.size() - wanted.size() : wanted.size() - points.size();
+    if (gap > kMaxDistance) continue;
+    const std::size_t d = distance(wanted, points);
+    if (d <= kMaxDistance) kept.emplace_back(d, candidate);
+  }
+  // Stable, so equal names keep their given order (they are equal anyway).
+  std::stable_sort(kept.begin(), kept.end());
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < kept.size() && i < kMaxSuggestions; ++i) out.emplace_back(kept[i].second);
+  return out;
+}
+
+std::vector<std::string> suggest_columns(std::span<const ModelFile> models, std::string_view text) {
+  return suggest_distinct(models, text, [](const Model& model, auto&& add) {
+    for (const Column& column : model.columns) add(column.name);
+  });
+}
+
+std::vector<std::string> suggest_metrics(std::span<const ModelFile> models, std::string_view text) {
+  return suggest_distinct(models, text, [](const Model& model, auto&& add) {
+    for (const Metric& metric : model.metrics) add(metric.name);
+  });
+}
+
+}  // namespace tarvex

@@ -1,0 +1,318 @@
+#include "sql/plan.hpp"
+
+#include <gtest/gtest.h>
+
+#include "sql/plan_error.hpp"
+#include "sql/suggest.hpp"
+#include "tests/cpp/sql_test_project.hpp"
+
+namespace tarvex {
+namespace {
+
+using namespace tarvex::testing;
+using C = Cardinality;
+
+Query query(std::vector<std::string> metrics, std::vector<std::string> dimensions = {},
+            std::optional<TimeGrain> grain = std::nullopt) {
+  Query q;
+  q.metrics = std::move(metrics);
+  q.dimensions = std::move(dimensions);
+  q.grain = grain;
+  return q;
+}
+
+// The shop: orders belong to customers, customers to regions; items belong
+// to orders; warehouses are reached by nothing.
+Project shop() {
+  return project({
+      model({"orders",
+             {"id", "customer_id", "amount", "status", "created_at*", "region"},
+             {metric("revenue", "SUM(amount)"), metric("order_count", "COUNT(*)")},
+             {on("customers", C::ManyToOne, "customer_id")}}),
+      model({"customers", {"id", "name", "region_id", "segment", "status"}, {}, {joined("regions", C::ManyToOne, "region_id", "id")}}),
+      model({"regions", {"id", "name", "region"}}),
+      model({"items", {"id", "order_id", "sku", "quantity"}, {metric("units", "SUM(quantity)")},
+             {joined("orders", C::ManyToOne, "order_id", "id")}}),
+      model({"warehouses", {"id", "city"}, {metric("capacity", "SUM(1)")}}),
+  });
+}
+
+std::string plan_error_json(const Project& p, const Query& q) {
+  auto plan = plan_query(p, q);
+  EXPECT_FALSE(plan.has_value());
+  return plan ? std::string("<planned>") : plan.error().to_json();
+}
+
+TEST(Planner, ResolvesMetricsDimensionsAndJoins) {
+  const Project p = shop();
+  auto plan = plan_query(p, query({"revenue", "order_count", "revenue"}, {"segment", "regions.name", "status", "customers.segment"}));
+  ASSERT_TRUE(plan) << plan.error().to_json();
+  EXPECT_EQ(plan->base, &p.models[0].model);
+  ASSERT_EQ(plan->metrics.size(), 3u);
+  EXPECT_EQ(plan->metrics[1]->name, "order_count");
+  EXPECT_EQ(plan->dimensions, (std::vector<DimensionRef>{
+                                  {"customers", "segment"}, {"regions", "name"}, {"orders", "status"}, {"customers", "segment"}}));
+  // The path to regions runs through customers, which is already joined.
+  EXPECT_EQ(plan->joins, (std::vector<JoinStep>{{"orders", "customer_id", "customers", "customer_id"},
+                                                {"customers", "region_id", "regions", "id"}}));
+  EXPECT_FALSE(plan->time_column);
+}
+
+TEST(Planner, DimensionsOnTheBaseAddNoJoin) {
+  auto plan = plan_query(shop(), query({"revenue"}, {"status", "orders.amount", "region"}));
+  ASSERT_TRUE(plan);
+  EXPECT_TRUE(plan->joins.empty());
+}
+
+TEST(Planner, IntermediateTableIsJoinedOnce) {
+  auto plan = plan_query(shop(), query({"units"}, {"customers.name", "regions.name", "orders.status"}));
+  ASSERT_TRUE(plan) << plan.error().to_json();
+  EXPECT_EQ(plan->joins, (std::vector<JoinStep>{{"items", "order_id", "orders", "id"},
+                                                {"orders", "customer_id", "customers", "customer_id"},
+                                                {"customers", "region_id", "regions", "id"}}));
+}
+
+TEST(Planner, NoMetrics) {
+  EXPECT_EQ(plan_error_json(shop(), query({})), R"({"code":"no_metrics"})");
+}
+
+TEST(Planner, UnknownMetricSuggestsEachNameOnce) {
+  Project p = shop();
+  p.models[4].model.metrics.push_back(metric("revenue", "SUM(x)"));
+  EXPECT_EQ(plan_error_json(p, query({"revenue", "revnue"})),
+            R"({"code":"unknown_metric","name":"revnue","suggestions":["revenue"]})");
+  EXPECT_EQ(plan_error_json(p, query({"x"})), R"({"code":"unknown_metric","name":"x","suggestions":[]})");
+}
+
+TEST(Planner, MetricsSpanTables) {
+  EXPECT_EQ(plan_error_json(shop(), query({"revenue", "order_count", "units", "capacity"})),
+            R"({"code":"metrics_span_tables","tables":["orders","items"]})");
+}
+
+TEST(Planner, MetricNameResolvesToFirstModelInPathOrder) {
+  Project p = shop();
+  p.models[4].model.metrics.push_back(metric("revenue", "SUM(x)"));
+  auto plan = plan_query(p, query({"revenue"}));
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->base, &p.models[0].model);
+}
+
+TEST(Planner, TwoModelsWithOneTableNameServeTogether) {
+  Project p = project({model({"t", {"a"}, {metric("m1", "SUM(a)")}}), model({"t", {"b*"}, {metric("m2", "SUM(b)")}})});
+  auto plan = plan_query(p, query({"m1", "m2"}, {"b"}, TimeGrain::Day));
+  ASSERT_TRUE(plan) << plan.error().to_json();
+  // The base is where the last metric was found.
+  EXPECT_EQ(plan->base, &p.models[1].model);
+  EXPECT_EQ(plan->time_column, "b");
+  EXPECT_EQ(plan->dimensions, (std::vector<DimensionRef>{{"t", "b"}}));
+}
+
+TEST(Planner, GrainChecksAndTimeColumn) {
+  Project p = shop();
+  p.models[0].model.metrics.push_back(metric("daily", "SUM(amount)", {}, {TimeGrain::Day, TimeGrain::Month, TimeGrain::Day}));
+  EXPECT_EQ(plan_error_json(p, query({"revenue", "daily"}, {}, TimeGrain::Hour)),
+            R"({"code":"incompatible_grain","metric":"daily","grain":"hour","valid":["day","month","day"]})");
+  auto plan = plan_query(p, query({"daily"}, {}, TimeGrain::Month));
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->time_column, "created_at");
+
+  // A metric's own time dimension wins, unchecked against the columns.
+  p.models[0].model.metrics[1].time_dimension = "shipped_at";
+  plan = plan_query(p, query({"revenue", "order_count"}, {}, TimeGrain::Year));
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->time_column, "shipped_at");
+
+  EXPECT_EQ(plan_error_json(p, query({"units"}, {}, TimeGrain::Week)),
+            R"({"code":"no_time_dimension","table":"items"})");
+  // Without a grain the time column is neither chosen nor required.
+  plan = plan_query(p, query({"units"}));
+  ASSERT_TRUE(plan);
+  EXPECT_FALSE(plan->time_column);
+}
+
+TEST(Planner, UnknownDimensions) {
+  const Project p = shop();
+  EXPECT_EQ(plan_error_json(p, query({"revenue"}, {"customers.regoin"})),
+            R"({"code":"unknown_dimension","name":"customers.regoin","suggestions":["region"]})");
+  EXPECT_EQ(plan_error_json(p, query({"revenue"}, {"custmers.region"})),
+            R"({"code":"unknown_dimension","name":"custmers.region","suggestions":[]})");
+  EXPECT_EQ(plan_error_json(p, query({"revenue"}, {"Segment"})),
+            R"({"code":"unknown_dimension","name":"Segment","suggestions":["segment"]})");
+  // Only the first full stop splits: the column part keeps the rest.
+  EXPECT_EQ(plan_error_json(p, query({"revenue"}, {"customers.na.me"})),
+            R"({"code":"unknown_dimension","name":"customers.na.me","suggestions":["name"]})");
+}
+
+TEST(Planner, BareDimensionPrefersTheBaseThenNeedsOneOwner) {
+  const Project p = shop();
+  auto plan = plan_query(p, query({"revenue"}, {"region"}));
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->dimensions, (std::vector<DimensionRef>{{"orders", "region"}}));
+  EXPECT_EQ(plan_error_json(p, query({"capacity"}, {"name"})),
+            R"({"code":"ambiguous_dimension","name":"name","candidates":["customers.name","regions.name"]})");
+}
+
+TEST(Planner, RepeatedColumnCountsOncePerModel) {
+  Project p = project({model({"a", {"x"}, {metric("m", "SUM(x)")}}), model({"b", {"k", "k"}, {}, {on("a", C::ManyToOne, "x")}})});
+  auto plan = plan_query(p, query({"m"}, {"k"}));
+  // The only path is b's reverse edge, which fans out.
+  ASSERT_FALSE(plan);
+  EXPECT_EQ(plan.error().to_json(), R"({"code":"fan_out_join","from":"a","to":"b"})");
+}
+
+TEST(Planner, JoinFailures) {
+  const Project p = shop();
+  EXPECT_EQ(plan_error_json(p, query({"revenue"}, {"warehouses.city"})),
+            R"({"code":"no_join_path","from":"orders","to":"warehouses"})");
+  EXPECT_EQ(plan_error_json(p, query({"revenue"}, {"items.sku"})),
+            R"({"code":"fan_out_join","from":"orders","to":"items"})");
+  // A one-to-one edge makes warehouses reachable, four joins away from items.
+  Project q = shop();
+  q.models[2].model.relationships.push_back(on("warehouses", C::OneToOne, "id"));
+  auto plan = plan_query(q, query({"units"}, {"warehouses.city"}));
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->joins.size(), 4u);
+  EXPECT_EQ(plan->joins.back(), (JoinStep{"regions", "id", "warehouses", "id"}));
+}
+
+TEST(Planner, FanOutIsReportedAtTheFirstFanningEdge) {
+  Project p = project({
+      model({"a", {"id"}, {metric("m", "COUNT(*)")}, {on("b", C::OneToOne, "id")}}),
+      model({"b", {"id"}, {}, {on("c", C::OneToMany, "id")}}),
+      model({"c", {"id", "d_id"}, {}, {joined("d", C::ManyToOne, "d_id", "id")}}),
+      model({"d", {"id", "label"}}),
+  });
+  EXPECT_EQ(plan_error_json(p, query({"m"}, {"label"})), R"({"code":"fan_out_join","from":"b","to":"c"})");
+}
+
+TEST(Planner, MalformedRelationshipsAddNoEdge) {
+  Relationship both = on("b", C::ManyToOne, "id");
+  both.columns = JoinColumns{"id", "id"};
+  Relationship neither;
+  neither.to = "b";
+  neither.type = C::ManyToOne;
+  Project p = project({
+      model({"a", {"id"}, {metric("m", "COUNT(*)")}, {both, neither, on("nowhere", C::ManyToOne, "id")}}),
+      model({"b", {"id", "label"}}),
+  });
+  EXPECT_TRUE(build_join_edges(p).empty());
+  EXPECT_EQ(plan_error_json(p, query({"m"}, {"label"})), R"({"code":"no_join_path","from":"a","to":"b"})");
+}
+
+TEST(Planner, ShortestPathPrefersEarlierEdges) {
+  Project p = project({
+      model({"a", {"id", "b_id", "c_id"}, {metric("m", "COUNT(*)")},
+             {joined("b", C::ManyToOne, "b_id", "id"), joined("c", C::ManyToOne, "c_id", "id")}}),
+      model({"b", {"id", "d_id"}, {}, {joined("d", C::ManyToOne, "d_id", "id")}}),
+      model({"c", {"id", "d_id"}, {}, {joined("d", C::ManyToOne, "d_id", "id")}}),
+      model({"d", {"id", "label"}}),
+  });
+  auto plan = plan_query(p, query({"m"}, {"label"}));
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->joins, (std::vector<JoinStep>{{"a", "b_id", "b", "id"}, {"b", "d_id", "d", "id"}}));
+}
+
+TEST(Planner, ParallelEdgesUseTheEarlierDeclaration) {
+  Project p = project({
+      model({"a", {"id", "b_id"}, {metric("m", "COUNT(*)")}, {joined("b", C::ManyToOne, "b_id", "id")}}),
+      model({"b", {"id", "a_ref", "label"}, {}, {joined("a", C::OneToMany, "a_ref", "other")}}),
+  });
+  auto plan = plan_query(p, query({"m"}, {"label"}));
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->joins, (std::vector<JoinStep>{{"a", "b_id", "b", "id"}}));
+}
+
+TEST(JoinPath, BreadthFirstOverEdgeList) {
+  const std::vector<JoinEdge> edges{
+      {"a", "x", "b", "x", false}, {"b", "x", "a", "x", true}, {"b", "y", "c", "y", false},
+      {"a", "z", "c", "z", true},  {"c", "w", "d", "w", false},
+  };
+  EXPECT_EQ(find_join_path(edges, "a", "a", false), std::vector<std::size_t>{});
+  EXPECT_EQ(find_join_path(edges, "a", "d", false), (std::vector<std::size_t>{0, 2, 4}));
+  EXPECT_EQ(find_join_path(edges, "a", "d", true), (std::vector<std::size_t>{3, 4}));
+  EXPECT_EQ(find_join_path(edges, "b", "a", false), std::nullopt);
+  EXPECT_EQ(find_join_path(edges, "b", "a", true), std::vector<std::size_t>{1});
+  EXPECT_EQ(find_join_path(edges, "d", "a", true), std::nullopt);
+}
+
+TEST(Suggestions, LevenshteinCountsCharacters) {
+  EXPECT_EQ(levenshtein("größe", "grösse"), 2u);
+  EXPECT_EQ(levenshtein("Region", "region"), 1u);
+  EXPECT_EQ(levenshtein("", "größe"), 5u);
+  EXPECT_EQ(levenshtein("ab", "ba"), 2u);
+  EXPECT_EQ(levenshtein("kitten", "sitting"), 3u);
+}
+
+TEST(Suggestions, ClosestMatchesKeepsThreeWithinTwo) {
+  const std::vector<std::string_view> names{"abcde", "b", "abd", "ab", "abc"};
+  EXPECT_EQ(closest_matches("ab", names), (std::vector<std::string>{"ab", "abc", "abd"}));
+  const std::vector<std::string_view> far{"abcde", "xyz"};
+  EXPECT_TRUE(closest_matches("ab", far).empty());
+}
+
+PlanError error(PlanErrorVariant detail) { return PlanError(std::move(detail)); }
+
+TEST(PlanErrorText, JsonAndMessagePerCode) {
+  using namespace plan_errors;
+  struct Expected {
+    PlanError error;
+    const char* json;
+    const char* message;
+  };
+  const Expected cases[] = {
+      {error(NoMetrics{}), R"({"code":"no_metrics"})", "no metrics requested"},
+      {error(UnknownMetric{"x", {}}), R"({"code":"unknown_metric","name":"x","suggestions":[]})", "unknown metric `x`"},
+      {error(UnknownMetric{"revnue", {"revenue", "venue"}}),
+       R"({"code":"unknown_metric","name":"revnue","suggestions":["revenue","venue"]})",
+       R"(unknown metric `revnue`; did you mean one of ["revenue", "venue"])"},
+      {error(MetricsSpanTables{{"orders", "items"}}), R"({"code":"metrics_span_tables","tables":["orders","items"]})",
+       R"(metrics span multiple base tables (["orders", "items"]); query one table's metrics at a time)"},
+      {error(UnknownDimension{"customers.regoin", {"region"}}),
+       R"({"code":"unknown_dimension","name":"customers.regoin","suggestions":["region"]})",
+       R"(unknown dimension `customers.regoin`; did you mean one of ["region"])"},
+      {error(AmbiguousDimension{"id", {"orders.id", "users.id"}}),
+       R"({"code":"ambiguous_dimension","name":"id","candidates":["orders.id","users.id"]})",
+       R"(dimension `id` is ambiguous; qualify it as one of ["orders.id", "users.id"])"},
+      {error(NoJoinPath{"orders", "regions"}), R"({"code":"no_join_path","from":"orders","to":"regions"})",
+       "no join path from `orders` to `regions` in the relationship graph"},
+      {error(FanOutJoin{"orders", "items"}), R"({"code":"fan_out_join","from":"orders","to":"items"})",
+       "joining `orders` to `items` fans out (one `orders` row can match many `items` rows), which would inflate "
+       "the requested aggregates; define the metric on `items` instead, or aggregate `items` separately"},
+      {error(UnknownSortField{"customers.region", {"created_at_month", "region", "revenue"}}),
+       R"({"code":"unknown_sort_field","name":"customers.region","available":["created_at_month","region","revenue"]})",
+       R"(unknown sort field `customers.region`; sortable fields in this query: ["created_at_month", "region", "revenue"])"},
+      {error(UnknownSortField{"x", {}}), R"({"code":"unknown_sort_field","name":"x","available":[]})",
+       "unknown sort field `x`; sortable fields in this query: []"},
+      {error(IncompatibleGrain{"revenue", TimeGrain::Hour, {TimeGrain::Day, TimeGrain::Month}}),
+       R"({"code":"incompatible_grain","metric":"revenue","grain":"hour","valid":["day","month"]})",
+       "metric `revenue` is not valid at grain `hour`; valid grains: day, month"},
+      {error(NoTimeDimension{"items"}), R"({"code":"no_time_dimension","table":"items"})",
+       "a time grain was requested but table `items` has no time dimension column"},
+      {error(BadExpression{"amount;", "unexpected trailing input starting at `;`; expected a single expression"}),
+       R"({"code":"bad_expression","expr":"amount;","message":"unexpected trailing input starting at `;`; expected a single expression"})",
+       "failed to parse SQL expression `amount;`: unexpected trailing input starting at `;`; expected a single expression"},
+  };
+  for (const Expected& c : cases) {
+    EXPECT_EQ(c.error.to_json(), c.json);
+    EXPECT_EQ(c.error.message(), c.message);
+  }
+}
+
+TEST(PlanErrorText, EscapesDifferBetweenJsonAndMessageLists) {
+  const PlanError e = error(plan_errors::UnknownDimension{"a\"b\\c\nd\x01", {"a\"b\\c\nd\x01", "größe", "x\u200by", "é\u0301", "'\x7f"}});
+  EXPECT_EQ(e.to_json(),
+            "{\"code\":\"unknown_dimension\",\"name\":\"a\\\"b\\\\c\\nd\\u0001\",\"suggestions\":"
+            "[\"a\\\"b\\\\c\\nd\\u0001\",\"größe\",\"x\u200by\",\"é\u0301\",\"'\x7f\"]}");
+  // Bare between backticks, escaped inside the list.
+  EXPECT_EQ(e.message(),
+            "unknown dimension `a\"b\\c\nd\x01`; did you mean one of "
+            "[\"a\\\"b\\\\c\\nd\\u{1}\", \"größe\", \"x\\u{200b}y\", \"é\\u{301}\", \"'\\u{7f}\"]");
+}
+
+TEST(PlanErrorText, JsonEscapesEveryControlCharacter) {
+  const PlanError e = PlanError::bad_expression("\b\t\n\f\r\x1f/\x7f", "m");
+  EXPECT_EQ(e.to_json(), R"({"code":"bad_expression","expr":"\b\t\n\f\r\u001f/)" "\x7f" R"(","message":"m"})");
+}
+
+}  // namespace
+}  // namespace tarvex
