@@ -99,6 +99,4 @@ std::expected<std::string, IoError> read_text_file(const std::string& path) {
 
 std::string display_path(std::string_view path) { return to_utf8_lossy(path); }
 
-std::string display_path(const std::filesystem::path& path) { return to_utf8_lossy(path.native()); }
-
 }  // namespace tarvex

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <expected>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -30,6 +29,5 @@ std::expected<std::string, IoError> read_text_file(const std::string& path);
 // A path as text: its bytes with every sequence that is not valid UTF-8
 // replaced by U+FFFD.
 std::string display_path(std::string_view path);
-std::string display_path(const std::filesystem::path& path);
 
 }  // namespace tarvex

@@ -448,9 +448,9 @@ class Walker {
     if (next < components_.size()) {
       // Zero levels: the next component applies to this directory itself.
       if (components_[next].kind == Component::Kind::Wild) {
-        match_wild(task.directory, listing->entries, next, task.chain);
+        match_wild(task.directory, listing->entries, next, here);
       } else {
-        match_literal(task.directory, next, task.chain);
+        match_literal(task.directory, next, here);
       }
     }
     for (const Entry& entry : listing->entries) {

@@ -1,5 +1,7 @@
 #include "core/path_order.hpp"
 
+#include <algorithm>
+
 namespace tarvex {
 namespace {
 
@@ -19,8 +21,12 @@ class Components {
  public:
   explicit Components(std::string_view path) : path_(path) {}
 
+  // Resumes after a separator at `start`, where a "." no longer counts.
+  Components(std::string_view path, std::size_t start) : path_(path), pos_(start), at_start_(start == 0) {}
+
   std::optional<Component> next() {
-    if (pos_ == 0 && !path_.empty()) {
+    if (at_start_ && !path_.empty()) {
+      at_start_ = false;
       if (path_[0] == '/') {
         while (pos_ < path_.size() && path_[pos_] == '/') ++pos_;
         return Component{Rank::Root, path_.substr(0, 1), 0};
@@ -52,13 +58,21 @@ class Components {
  private:
   std::string_view path_;
   std::size_t pos_ = 0;
+  bool at_start_ = true;
 };
 
 }  // namespace
 
 int compare_paths(std::string_view a, std::string_view b) {
-  Components left(a);
-  Components right(b);
+  // Components wholly inside the common prefix are equal; start at the one
+  // that holds the first difference.
+  const std::size_t common =
+      static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+  if (common == a.size() && common == b.size()) return 0;
+  const std::size_t separator = a.substr(0, common).rfind('/');
+  const std::size_t start = separator == std::string_view::npos ? 0 : separator + 1;
+  Components left(a, start);
+  Components right(b, start);
   for (;;) {
     const std::optional<Component> x = left.next();
     const std::optional<Component> y = right.next();

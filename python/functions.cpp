@@ -11,7 +11,9 @@
 #include "core/bundle.hpp"
 #include "core/diagnostic.hpp"
 #include "core/lint.hpp"
+#include "core/load.hpp"
 #include "core/markdown.hpp"
+#include "core/model_schema.hpp"
 #include "core/project.hpp"
 #include "core/validate.hpp"
 #include "python/binding.hpp"
@@ -22,15 +24,8 @@
 #include "sql/dialect.hpp"
 #include "sql/plan_error.hpp"
 #include "sql/query.hpp"
+#include "sql/render.hpp"
 
-#if __has_include("core/load.hpp")
-#include "core/load.hpp"
-#define TARVEX_HAVE_LOAD 1
-#endif
-#if __has_include("core/model_schema.hpp")
-#include "core/model_schema.hpp"
-#define TARVEX_HAVE_SCHEMA 1
-#endif
 
 namespace tarvex::py {
 namespace {
@@ -54,18 +49,12 @@ std::optional<std::string> bind_path(const ParameterSpec& spec, PyObject* args, 
 }
 
 std::optional<Project> load_project_or_raise(const std::string& path) {
-#ifdef TARVEX_HAVE_LOAD
   std::expected<Project, LoadError> project = load_project(path);
   if (!project) {
     raise(PyExc_ValueError, project.error().message());
     return std::nullopt;
   }
   return std::move(*project);
-#else
-  (void)path;
-  PyErr_SetString(PyExc_NotImplementedError, "project loading is not built yet");
-  return std::nullopt;
-#endif
 }
 
 // False, with a ValueError listing every diagnostic, when validation refuses
@@ -80,6 +69,16 @@ bool require_valid_project(const Project& project) {
   }
   raise(PyExc_ValueError, message);
   return false;
+}
+
+// Agents branch on the compact JSON form; the human-readable text is only a
+// fallback should the JSON form ever break.
+std::string plan_error_text(const PlanError& error) {
+  try {
+    return error.to_json();
+  } catch (const InternalFailure&) {
+    return error.message();
+  }
 }
 
 Ref validate_body(PyObject* args, PyObject* kwargs) {
@@ -131,18 +130,12 @@ Ref generate_sql_body(PyObject* args, PyObject* kwargs) {
   if (!query_tree) return {};
   std::expected<Query, std::string> parsed = Query::from_json(*query_tree);
   if (!parsed) return raise(PyExc_ValueError, "bad query: " + parsed.error());
-  PyErr_SetString(PyExc_NotImplementedError, "query compilation is not built yet");
-  return {};
+  std::expected<std::string, PlanError> sql = render_sql(*project, *parsed, *dialect);
+  if (!sql) return raise(PyExc_ValueError, plan_error_text(sql.error()));
+  return new_str(*sql);
 }
 
-Ref model_json_schema_body() {
-#ifdef TARVEX_HAVE_SCHEMA
-  return json_value_to_python(::tarvex::model_json_schema());
-#else
-  PyErr_SetString(PyExc_NotImplementedError, "the model schema is not built yet");
-  return {};
-#endif
-}
+Ref model_json_schema_body() { return json_value_to_python(::tarvex::model_json_schema()); }
 
 }  // namespace
 

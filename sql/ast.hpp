@@ -212,7 +212,8 @@ struct Case {
   bool operator==(const Case&) const = default;
 };
 
-// A type name in its printed form: words as written joined by one space,
+// A type name in its printed form: unquoted words in upper case, quoted ones
+// as written, joined by one space;
 // parameters as (12, 2), array suffixes as [].
 struct DataType {
   std::string text;

@@ -50,17 +50,31 @@ struct DialectInfo {
 };
 
 inline constexpr std::array<DialectInfo, 5> kDialects{{
-    // name        open close  dq    bt     br     bsl    E      N      ::     ilike  ||     [i]    =>     xor
-    {"duckdb", '"', '"', true, false, false, false, true, false, true, true, true, true, true, true, RowLimit::Limit,
-     FilterStyle::FilterClause},
-    {"postgres", '"', '"', true, false, false, false, true, false, true, true, true, true, true, true,
-     RowLimit::Limit, FilterStyle::FilterClause},
-    {"databricks", '`', '`', false, true, false, true, false, false, true, true, true, true, true, true,
-     RowLimit::Limit, FilterStyle::FilterClause},
-    {"snowflake", '"', '"', true, false, false, false, false, false, true, true, true, true, true, true,
-     RowLimit::Limit, FilterStyle::CaseWhen},
-    {"tsql", '[', ']', true, false, true, false, false, true, false, false, false, false, false, true,
-     RowLimit::Top, FilterStyle::CaseWhen},
+    {.name = "duckdb", .quote_open = '"', .quote_close = '"',
+     .double_quote_names = true, .backtick_names = false, .bracket_names = false,
+     .backslash_escapes = false, .escape_strings = true, .national_strings = false,
+     .double_colon_cast = true, .ilike = true, .concat_pipes = true, .subscripts = true, .named_arrow = true,
+     .xor_operator = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause},
+    {.name = "postgres", .quote_open = '"', .quote_close = '"',
+     .double_quote_names = true, .backtick_names = false, .bracket_names = false,
+     .backslash_escapes = false, .escape_strings = true, .national_strings = false,
+     .double_colon_cast = true, .ilike = true, .concat_pipes = true, .subscripts = true, .named_arrow = true,
+     .xor_operator = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause},
+    {.name = "databricks", .quote_open = '`', .quote_close = '`',
+     .double_quote_names = false, .backtick_names = true, .bracket_names = false,
+     .backslash_escapes = true, .escape_strings = false, .national_strings = false,
+     .double_colon_cast = true, .ilike = true, .concat_pipes = true, .subscripts = true, .named_arrow = true,
+     .xor_operator = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause},
+    {.name = "snowflake", .quote_open = '"', .quote_close = '"',
+     .double_quote_names = true, .backtick_names = false, .bracket_names = false,
+     .backslash_escapes = true, .escape_strings = false, .national_strings = false,
+     .double_colon_cast = true, .ilike = true, .concat_pipes = true, .subscripts = true, .named_arrow = true,
+     .xor_operator = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::CaseWhen},
+    {.name = "tsql", .quote_open = '[', .quote_close = ']',
+     .double_quote_names = true, .backtick_names = false, .bracket_names = true,
+     .backslash_escapes = false, .escape_strings = false, .national_strings = true,
+     .double_colon_cast = false, .ilike = false, .concat_pipes = false, .subscripts = false, .named_arrow = false,
+     .xor_operator = true, .row_limit = RowLimit::Top, .filter_style = FilterStyle::CaseWhen},
 }};
 
 inline constexpr const DialectInfo& dialect_info(Dialect d) { return kDialects[static_cast<std::size_t>(d)]; }

@@ -497,6 +497,7 @@ class Parser {
     }
     Extract e;
     e.field = ident_of(advance());
+    if (e.field.quote == Quote::None) e.field.value = upper(e.field.value);
     if (!expect_keyword("FROM")) return nullptr;
     e.operand = parse_expr(kNone);
     if (!e.operand || !expect_symbol(")")) return nullptr;
@@ -522,27 +523,24 @@ class Parser {
     return make(std::move(iv));
   }
 
-  // A type name: words as written, DOUBLE PRECISION, CHARACTER VARYING,
+  // A type name: words, DOUBLE PRECISION, CHARACTER VARYING,
   // WITH/WITHOUT TIME ZONE, parameters and [] suffixes. Non-recursive.
   bool parse_data_type(DataType& type) {
     const Token& first = peek();
     if (first.kind != TokenKind::Word && first.kind != TokenKind::QuotedName) return fail("data type");
     std::string& text = type.text;
-    text = first.text;
-    advance();
+    append_type_word(text, advance());
     while (peek().is_symbol(".") &&
            (peek(1).kind == TokenKind::Word || peek(1).kind == TokenKind::QuotedName)) {
       advance();
       text += '.';
-      text += advance().text;
+      append_type_word(text, advance());
     }
-    if (equals_keyword(first.text, "DOUBLE") && peek().is_keyword("PRECISION")) {
+    if ((equals_keyword(first.text, "DOUBLE") && peek().is_keyword("PRECISION")) ||
+        ((equals_keyword(first.text, "CHARACTER") || equals_keyword(first.text, "CHAR")) &&
+         peek().is_keyword("VARYING"))) {
       text += ' ';
-      text += advance().text;
-    } else if ((equals_keyword(first.text, "CHARACTER") || equals_keyword(first.text, "CHAR")) &&
-               peek().is_keyword("VARYING")) {
-      text += ' ';
-      text += advance().text;
+      append_type_word(text, advance());
     }
     if (accept_symbol("(")) {
       text += '(';
@@ -552,7 +550,7 @@ class Parser {
         const Token& p = peek();
         if (p.kind != TokenKind::Number && p.kind != TokenKind::Word) return fail("type parameter");
         if (any) text += ", ";
-        text += advance().text;
+        append_type_word(text, advance());
         any = true;
         more = accept_symbol(",");
       }
@@ -563,7 +561,7 @@ class Parser {
         peek(2).is_keyword("ZONE")) {
       for (int i = 0; i < 3; ++i) {
         text += ' ';
-        text += advance().text;
+        append_type_word(text, advance());
       }
     }
     while (d_.subscripts && peek().is_symbol("[") && peek(1).is_symbol("]")) {
@@ -572,6 +570,16 @@ class Parser {
       text += "[]";
     }
     return true;
+  }
+
+  // Unquoted type words are case-insensitive in every dialect: they print in
+  // upper case. Quoted ones keep their text and quotes.
+  static void append_type_word(std::string& text, const Token& t) {
+    if (t.kind == TokenKind::Word) {
+      text += upper(t.text);
+    } else {
+      text += t.text;
+    }
   }
 
   // ---- calls ----

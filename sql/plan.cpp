@@ -213,11 +213,17 @@ class Planner {
   }
 
   std::optional<PlanError> plan_joins() {
-    const std::vector<JoinEdge> edges = join_edges(project_, tables_);
     const std::string_view base = plan_.base->table.name;
     std::unordered_set<std::string_view> joined{base};
+    // Building the graph cannot fail, so it waits until a join is needed.
+    std::vector<JoinEdge> edges;
+    bool have_edges = false;
     for (const DimensionRef& dimension : plan_.dimensions) {
       if (joined.contains(dimension.table)) continue;
+      if (!have_edges) {
+        edges = join_edges(project_, tables_);
+        have_edges = true;
+      }
       if (auto path = find_join_path(edges, base, dimension.table, false)) {
         for (const std::size_t position : *path) {
           const JoinEdge& edge = edges[position];

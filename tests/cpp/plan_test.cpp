@@ -59,13 +59,15 @@ TEST(Planner, ResolvesMetricsDimensionsAndJoins) {
 }
 
 TEST(Planner, DimensionsOnTheBaseAddNoJoin) {
-  auto plan = plan_query(shop(), query({"revenue"}, {"status", "orders.amount", "region"}));
+  const Project p = shop();
+  auto plan = plan_query(p, query({"revenue"}, {"status", "orders.amount", "region"}));
   ASSERT_TRUE(plan);
   EXPECT_TRUE(plan->joins.empty());
 }
 
 TEST(Planner, IntermediateTableIsJoinedOnce) {
-  auto plan = plan_query(shop(), query({"units"}, {"customers.name", "regions.name", "orders.status"}));
+  const Project p = shop();
+  auto plan = plan_query(p, query({"units"}, {"customers.name", "regions.name", "orders.status"}));
   ASSERT_TRUE(plan) << plan.error().to_json();
   EXPECT_EQ(plan->joins, (std::vector<JoinStep>{{"items", "order_id", "orders", "id"},
                                                 {"orders", "customer_id", "customers", "customer_id"},

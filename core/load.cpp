@@ -1,0 +1,114 @@
+#include "core/load.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <sys/stat.h>
+#include <utility>
+
+#include "core/path_order.hpp"
+
+namespace tarvex {
+namespace {
+
+// The platform's join: an absolute `name` replaces `base`, and a separator
+// goes between them unless `base` is empty or already ends in one.
+std::string join_path(std::string_view base, std::string_view name) {
+  if (base.empty() || name.starts_with('/')) return std::string(name);
+  std::string out;
+  out.reserve(base.size() + 1 + name.size());
+  out += base;
+  if (!base.ends_with('/')) out += '/';
+  out += name;
+  return out;
+}
+
+// Links are followed. A path with a NUL byte names nothing: the system calls
+// would see only the part before it.
+std::optional<mode_t> file_kind(const std::string& path) {
+  struct stat status;
+  if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return status.st_mode;
+}
+
+bool is_directory(const std::string& path) {
+  const std::optional<mode_t> kind = file_kind(path);
+  return kind && S_ISDIR(*kind);
+}
+
+bool is_regular_file(const std::string& path) {
+  const std::optional<mode_t> kind = file_kind(path);
+  return kind && S_ISREG(*kind);
+}
+
+std::unexpected<LoadError> fail(auto detail) { return std::unexpected(LoadError{std::move(detail)}); }
+
+// Appends every model file that `entry` matches, in match order.
+std::expected<void, LoadError> load_entry(const std::string& root, const std::string& entry,
+                                          std::vector<ModelFile>& models) {
+  auto pattern = GlobPattern::compile(join_path(root, entry));
+  if (!pattern) return fail(LoadError::Glob{entry, std::move(pattern.error())});
+  for (std::string& matched : pattern->walk()) {
+    auto text = read_text_file(matched);
+    if (!text) return fail(LoadError::Read{std::move(matched), std::move(text.error())});
+    auto model = read_model(*text);
+    if (!model) return fail(LoadError::Parse{std::move(matched), std::move(model.error())});
+
+    const std::optional<std::string_view> relative = strip_path_prefix(matched, root);
+    std::string path = relative ? std::string(*relative) : std::move(matched);
+    std::string path_text = display_path(path);
+    models.push_back(ModelFile{std::filesystem::path(std::move(path)), std::move(path_text), std::move(*model)});
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string LoadError::message() const {
+  struct Writer {
+    std::string operator()(const Read& e) const {
+      return "failed to read " + display_path(e.path.native()) + ": " + e.error.text();
+    }
+    std::string operator()(const Parse& e) const {
+      return "failed to parse " + display_path(e.path.native()) + ": " + e.error.message;
+    }
+    std::string operator()(const Glob& e) const { return "bad model glob `" + e.pattern + "`: " + e.error.text(); }
+    std::string operator()(const ManifestNotFound& e) const {
+      return "manifest not found at " + display_path(e.path.native());
+    }
+    std::string operator()(const UnsupportedVersion& e) const {
+      return "unsupported spec version " + std::to_string(e.found) + " (this build supports version " +
+             std::to_string(e.supported) + ")";
+    }
+  };
+  return std::visit(Writer{}, detail);
+}
+
+std::expected<Project, LoadError> load_project(std::string_view path) {
+  const std::string given(path);
+  std::string manifest_path = is_directory(given) ? join_path(given, "semantic.yml") : given;
+  if (!is_regular_file(manifest_path)) return fail(LoadError::ManifestNotFound{std::move(manifest_path)});
+  const std::string root(parent_path(manifest_path));
+
+  auto text = read_text_file(manifest_path);
+  if (!text) return fail(LoadError::Read{std::move(manifest_path), std::move(text.error())});
+  auto manifest = read_manifest(*text);
+  if (!manifest) return fail(LoadError::Parse{std::move(manifest_path), std::move(manifest.error())});
+  if (manifest->tarvex != SUPPORTED_SPEC_VERSION) {
+    return fail(LoadError::UnsupportedVersion{manifest->tarvex, SUPPORTED_SPEC_VERSION});
+  }
+
+  std::vector<ModelFile> models;
+  for (const std::string& entry : manifest->models) {
+    if (auto loaded = load_entry(root, entry, models); !loaded) return std::unexpected(std::move(loaded.error()));
+  }
+  // Stable, so that a file matched by two entries keeps its load order. Each
+  // entry's matches come sorted already, so one entry needs no sort at all.
+  const auto by_path = [](const ModelFile& a, const ModelFile& b) {
+    return compare_paths(a.path.native(), b.path.native()) < 0;
+  };
+  if (!std::is_sorted(models.begin(), models.end(), by_path)) std::stable_sort(models.begin(), models.end(), by_path);
+
+  return Project{.root = std::filesystem::path(root), .manifest = std::move(*manifest), .models = std::move(models)};
+}
+
+}  // namespace tarvex

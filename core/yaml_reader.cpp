@@ -1,0 +1,116 @@
+#include "core/yaml_reader.hpp"
+
+#include <charconv>
+#include <vector>
+
+#include "core/invariant.hpp"
+
+namespace tarvex::yaml {
+
+std::string NodePath::write() const {
+  std::vector<const NodePath*> chain;
+  for (const NodePath* step = this; step->step_ != Step::Root; step = step->parent_) chain.push_back(step);
+  if (chain.empty()) return ".";
+  std::string out;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const NodePath& step = **it;
+    if (step.step_ == Step::Key) {
+      if (it != chain.rbegin()) out += '.';
+      out.append(step.name_);
+      continue;
+    }
+    if (it == chain.rbegin()) out += '.';  // an item of the root itself
+    char buffer[24];
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, step.index_);
+    out += '[';
+    out.append(buffer, end);
+    out += ']';
+  }
+  return out;
+}
+
+Failure EventReader::stopped() const {
+  require(held_error_.has_value(), "events end early only where the parser stopped");
+  return *held_error_;
+}
+
+Status EventReader::text(Node node, const NodePath& path, std::string& out) {
+  const Event& event = *node.event;
+  if (event.kind != EventKind::Scalar) return located(std::unexpected(wrong_type(event, expecting::kString)), path, node);
+  out.assign(event.text);
+  return {};
+}
+
+Status EventReader::boolean(Node node, const NodePath& path, bool& out) {
+  const Event& event = *node.event;
+  const bool readable = event.kind == EventKind::Scalar &&
+                        (event.style == ScalarStyle::Plain ||
+                         (event.style == ScalarStyle::Literal && event.tag == TagKind::Bool));
+  if (readable) {
+    if (auto value = parse_bool(event.text)) {
+      out = *value;
+      return {};
+    }
+  }
+  return located(std::unexpected(wrong_type(event, expecting::kBoolean)), path, node);
+}
+
+Status EventReader::unsigned_integer(Node node, const NodePath& path, std::uint64_t max, std::string_view expecting,
+                                     std::uint64_t& out) {
+  const Event& event = *node.event;
+  const bool readable = event.kind == EventKind::Scalar &&
+                        (event.style == ScalarStyle::Plain ||
+                         (event.style == ScalarStyle::Literal && event.tag == TagKind::Int));
+  if (readable) {
+    if (auto value = parse_unsigned64(event.text)) {
+      if (*value > max) {
+        return located(std::unexpected(invalid_value(found_integer(Integer{*value, false, false}), expecting)), path,
+                       node);
+      }
+      out = *value;
+      return {};
+    }
+  }
+  return located(std::unexpected(wrong_type(event, expecting)), path, node);
+}
+
+Status EventReader::enumeration_index(Node node, std::span<const std::string_view> names, std::size_t& index) {
+  const Event& event = *node.event;
+  auto find = [&](std::string_view name) -> Status {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (names[i] == name) {
+        index = i;
+        return {};
+      }
+    }
+    return std::unexpected(unknown_variant(name, names));
+  };
+  if (event.tag != TagKind::Local) {
+    if (event.kind == EventKind::Scalar) return find(event.text);
+    return std::unexpected(wrong_type(event, expecting::kEnumTag));
+  }
+  // A value named by its tag ("!certified"); the bare tag "!" is its own name.
+  std::string_view name = event.tag_text;
+  if (name.size() > 1) name.remove_prefix(1);
+  if (Status status = find(name); !status) return status;
+  if (event.kind != EventKind::Scalar) return std::unexpected(wrong_type(event, expecting::kUnit));
+  if (event.style == ScalarStyle::Plain && (event.text.empty() || is_null_word(event.text))) return {};
+  return std::unexpected(invalid_value(found_string(event.text), expecting::kNull));
+}
+
+std::expected<std::size_t, Failure> EventReader::record_key(Node key, const NodePath& path, const RecordShape& shape) {
+  const Event& event = *key.event;
+  Failure failure;
+  if (event.kind != EventKind::Scalar) {
+    failure = wrong_type(event, expecting::kFieldIdentifier);
+  } else {
+    for (std::size_t i = 0; i < shape.keys.size(); ++i) {
+      if (shape.keys[i] == event.text) return i;
+    }
+    failure = unknown_field(event.text, shape.keys);
+  }
+  locate(failure, path.write(), event.position);
+  return std::unexpected(std::move(failure));
+}
+
+}  // namespace tarvex::yaml

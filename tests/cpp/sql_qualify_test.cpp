@@ -1,0 +1,248 @@
+// Column qualification and metric filters in all five dialects.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/invariant.hpp"
+#include "sql/parser.hpp"
+#include "sql/printer.hpp"
+#include "sql/qualify.hpp"
+
+namespace tarvex::sql {
+namespace {
+
+Model orders_model() {
+  Model m;
+  m.table.name = "orders";
+  for (const char* name : {"amount", "status", "order_id", "a", "b", "c", "a\"b", "a]b", "a`b"}) {
+    Column c;
+    c.name = name;
+    c.type = "integer";
+    m.columns.push_back(c);
+  }
+  return m;
+}
+
+// The printed form reads back and prints the same again.
+std::string reprinted(const Expr& e, Dialect d) {
+  std::string printed = print_expression(e);
+  auto again = parse_expression(printed, d);
+  EXPECT_TRUE(again.has_value()) << printed;
+  if (again) {
+    EXPECT_EQ(print_expression(**again), printed);
+  }
+  return printed;
+}
+
+std::string qualified(std::string_view text, Dialect d) {
+  auto e = qualify_expression(text, orders_model(), d);
+  if (!e) return "ERROR " + e.error().message();
+  return reprinted(**e, d);
+}
+
+struct Case3 {
+  Dialect dialect;
+  const char* text;
+  const char* printed;
+};
+
+constexpr Dialect kDuck = Dialect::DuckDb;
+constexpr Dialect kPg = Dialect::Postgres;
+constexpr Dialect kDbx = Dialect::Databricks;
+constexpr Dialect kSnow = Dialect::Snowflake;
+constexpr Dialect kTsql = Dialect::TSql;
+
+TEST(Qualify, RewritesBareColumnsOfTheModel) {
+  const Case3 cases[] = {
+      {kDuck, "SUM(amount)", "SUM(\"orders\".\"amount\")"},
+      {kPg, "SUM(amount)", "SUM(\"orders\".\"amount\")"},
+      {kDbx, "SUM(amount)", "SUM(`orders`.`amount`)"},
+      {kSnow, "SUM(amount)", "SUM(\"orders\".\"amount\")"},
+      {kTsql, "SUM(amount)", "SUM([orders].[amount])"},
+      // The function name is printed as written.
+      {kDuck, "sum(amount) / Count(DISTINCT order_id)",
+       "sum(\"orders\".\"amount\") / Count(DISTINCT \"orders\".\"order_id\")"},
+      // Already qualified names, other columns and other cases stay.
+      {kDuck, "orders.amount + \"o\".\"amount\"", "orders.amount + \"o\".\"amount\""},
+      {kDuck, "amount_usd", "amount_usd"},
+      {kDuck, "AMOUNT", "AMOUNT"},
+      {kDuck, "\"Amount\"", "\"Amount\""},
+      // A quoted name matches by its value, whatever its quotes.
+      {kDuck, "\"amount\"", "\"orders\".\"amount\""},
+      {kDbx, "`amount`", "`orders`.`amount`"},
+      {kTsql, "[amount] + \"status\"", "[orders].[amount] + [orders].[status]"},
+      // The quote character inside a column name is doubled.
+      {kDuck, "\"a\"\"b\"", "\"orders\".\"a\"\"b\""},
+      {kDbx, "`a``b`", "`orders`.`a``b`"},
+      {kTsql, "[a]]b]", "[orders].[a]]b]"},
+      // Literals, function names and wildcards are left alone.
+      {kDuck, "COUNT(*)", "COUNT(*)"},
+      {kDuck, "amount(1)", "amount(1)"},
+      {kDuck, "'amount' = status", "'amount' = \"orders\".\"status\""},
+      {kDbx, "\"amount\" = status", "\"amount\" = `orders`.`status`"},
+      // Every node is reached: nested calls, CASE, IN lists, subqueries.
+      {kPg, "COALESCE(SUM(CASE WHEN status = 'paid' THEN amount ELSE 0 END), 0)",
+       "COALESCE(SUM(CASE WHEN \"orders\".\"status\" = 'paid' THEN \"orders\".\"amount\" ELSE 0 END), 0)"},
+      {kSnow, "status IN ('a', 'b') AND NOT a BETWEEN b AND c",
+       "\"orders\".\"status\" IN ('a', 'b') AND NOT \"orders\".\"a\" BETWEEN \"orders\".\"b\" AND \"orders\".\"c\""},
+      {kDuck, "order_id IN (SELECT order_id FROM refunds WHERE amount > 0)",
+       "\"orders\".\"order_id\" IN (SELECT \"orders\".\"order_id\" FROM refunds WHERE \"orders\".\"amount\" > 0)"},
+      {kTsql, "CAST(amount AS DECIMAL(12,2))", "CAST([orders].[amount] AS DECIMAL(12, 2))"},
+      {kDuck, "SUM(amount) OVER (PARTITION BY status ORDER BY order_id)",
+       "SUM(\"orders\".\"amount\") OVER (PARTITION BY \"orders\".\"status\" ORDER BY \"orders\".\"order_id\")"},
+  };
+  for (const Case3& c : cases) {
+    EXPECT_EQ(qualified(c.text, c.dialect), c.printed) << name(c.dialect) << ": " << c.text;
+  }
+}
+
+TEST(Qualify, ReportsBadExpressionWithTheTextAsReceived) {
+  auto e = qualify_expression(" amount;", orders_model(), kDuck);
+  ASSERT_FALSE(e.has_value());
+  const auto* bad = e.error().get_if<plan_errors::BadExpression>();
+  ASSERT_NE(bad, nullptr);
+  EXPECT_EQ(bad->expr, " amount;");
+  EXPECT_EQ(bad->message, "unexpected trailing input starting at `;`; expected a single expression");
+}
+
+TEST(AggregateNames, SeventeenNamesByLastPartInAsciiLowerCase) {
+  auto is_agg = [](std::string_view text) {
+    auto e = parse_expression(text, kDuck);
+    EXPECT_TRUE(e.has_value()) << text;
+    const Function* f = (*e)->as<Function>();
+    EXPECT_NE(f, nullptr) << text;
+    return is_aggregate_function(f->name);
+  };
+  for (const char* name : {"sum", "avg", "min", "max", "count", "median", "stddev", "var_pop", "bool_or", "var_samp",
+                           "variance", "bool_and", "stddev_pop", "stddev_samp", "percentile_cont",
+                           "percentile_disc", "approx_count_distinct"}) {
+    EXPECT_TRUE(is_agg(std::string(name) + "(x)")) << name;
+  }
+  EXPECT_TRUE(is_agg("Sum(x)"));
+  EXPECT_TRUE(is_agg("\"SUM\"(x)"));
+  EXPECT_TRUE(is_agg("analytics.sum(x)"));
+  EXPECT_FALSE(is_agg("SUMX(x)"));
+  EXPECT_FALSE(is_agg("ARRAY_AGG(x)"));
+  EXPECT_FALSE(is_agg("sum.other(x)"));
+  EXPECT_FALSE(is_agg("\"\"(x)"));
+  EXPECT_FALSE(is_aggregate_function({}));
+}
+
+struct FilterCase {
+  Dialect dialect;
+  const char* expr;
+  std::vector<const char*> filters;
+  const char* printed;
+};
+
+std::string filtered(const FilterCase& c) {
+  Metric metric;
+  metric.name = "m";
+  metric.expr = c.expr;
+  for (const char* f : c.filters) metric.filters.emplace_back(f);
+  auto e = qualify_metric(metric, orders_model(), c.dialect);
+  if (!e) return "ERROR " + e.error().message();
+  return reprinted(**e, c.dialect);
+}
+
+TEST(MetricFilter, ReachesEveryAggregateCallInTheDialectsStyle) {
+  const FilterCase cases[] = {
+      {kDuck, "SUM(amount)", {"status = 'paid'"},
+       "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"status\" = 'paid')"},
+      {kPg, "SUM(amount)", {"status = 'paid'"},
+       "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"status\" = 'paid')"},
+      {kDbx, "SUM(amount)", {"status = 'paid'"}, "SUM(`orders`.`amount`) FILTER (WHERE `orders`.`status` = 'paid')"},
+      {kSnow, "SUM(amount)", {"status = 'paid'"},
+       "SUM(CASE WHEN \"orders\".\"status\" = 'paid' THEN \"orders\".\"amount\" END)"},
+      {kTsql, "SUM(amount)", {"status = 'paid'"},
+       "SUM(CASE WHEN [orders].[status] = 'paid' THEN [orders].[amount] END)"},
+      // COUNT(*) counts 1 under CASE.
+      {kDuck, "COUNT(*)", {"status = 'paid'"}, "COUNT(*) FILTER (WHERE \"orders\".\"status\" = 'paid')"},
+      {kSnow, "COUNT(*)", {"status = 'paid'"}, "COUNT(CASE WHEN \"orders\".\"status\" = 'paid' THEN 1 END)"},
+      {kTsql, "COUNT(*)", {"status = 'paid'"}, "COUNT(CASE WHEN [orders].[status] = 'paid' THEN 1 END)"},
+      // DISTINCT stays in place.
+      {kSnow, "COUNT(DISTINCT order_id)", {"a = 1"},
+       "COUNT(DISTINCT CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"order_id\" END)"},
+      // Both calls of a ratio get the condition.
+      {kDuck, "SUM(amount) / COUNT(DISTINCT order_id)", {"a = 1"},
+       "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"a\" = 1) / COUNT(DISTINCT \"orders\".\"order_id\") "
+       "FILTER (WHERE \"orders\".\"a\" = 1)"},
+      {kTsql, "SUM(amount) / COUNT(DISTINCT order_id)", {"a = 1"},
+       "SUM(CASE WHEN [orders].[a] = 1 THEN [orders].[amount] END) / COUNT(DISTINCT CASE WHEN [orders].[a] = 1 "
+       "THEN [orders].[order_id] END)"},
+      // A call with its own FILTER keeps it; under CASE WHEN it stays too.
+      {kDuck, "SUM(amount) FILTER (WHERE amount > 0)", {"status = 'paid'"},
+       "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"amount\" > 0)"},
+      {kSnow, "SUM(amount) FILTER (WHERE amount > 0)", {"status = 'paid'"},
+       "SUM(CASE WHEN \"orders\".\"status\" = 'paid' THEN \"orders\".\"amount\" END) FILTER (WHERE "
+       "\"orders\".\"amount\" > 0)"},
+      // Non-aggregates keep their form; aggregates inside them are reached.
+      {kDuck, "COALESCE(SUM(amount), 0)", {"a = 1"},
+       "COALESCE(SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"a\" = 1), 0)"},
+      {kSnow, "CAST(SUM(amount) AS DOUBLE)", {"a = 1"},
+       "CAST(SUM(CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"amount\" END) AS DOUBLE)"},
+      {kDuck, "SUMX(amount) + ARRAY_AGG(amount)", {"a = 1"},
+       "SUMX(\"orders\".\"amount\") + ARRAY_AGG(\"orders\".\"amount\")"},
+      // Nested aggregates are rewritten innermost first, once each.
+      {kTsql, "MAX(SUM(amount))", {"a = 1"},
+       "MAX(CASE WHEN [orders].[a] = 1 THEN SUM(CASE WHEN [orders].[a] = 1 THEN [orders].[amount] END) END)"},
+      // t.*, named arguments and a call without arguments stay.
+      {kSnow, "COUNT(orders.*)", {"a = 1"}, "COUNT(orders.*)"},
+      {kSnow, "approx_count_distinct(x => amount, b)", {"a = 1"},
+       "approx_count_distinct(x => \"orders\".\"amount\", CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"b\" END)"},
+      {kTsql, "COUNT()", {"a = 1"}, "COUNT()"},
+      {kSnow, "median(amount) OVER (PARTITION BY status)", {"a = 1"},
+       "median(CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"amount\" END) OVER (PARTITION BY "
+       "\"orders\".\"status\")"},
+      // Filters fold from the left with AND.
+      {kDuck, "SUM(amount)", {"a = 1", "b = 2"},
+       "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"a\" = 1 AND \"orders\".\"b\" = 2)"},
+      {kTsql, "SUM(amount)", {"a = 1", "b = 2", "c = 3"},
+       "SUM(CASE WHEN [orders].[a] = 1 AND [orders].[b] = 2 AND [orders].[c] = 3 THEN [orders].[amount] END)"},
+      // A filter with OR or XOR at its top keeps its meaning in parentheses.
+      {kDuck, "SUM(amount)", {"a = 1 OR b = 2", "c = 3"},
+       "SUM(\"orders\".\"amount\") FILTER (WHERE (\"orders\".\"a\" = 1 OR \"orders\".\"b\" = 2) AND "
+       "\"orders\".\"c\" = 3)"},
+      {kDbx, "SUM(amount)", {"c = 3", "a XOR b"},
+       "SUM(`orders`.`amount`) FILTER (WHERE `orders`.`c` = 3 AND (`orders`.`a` XOR `orders`.`b`))"},
+      {kPg, "SUM(amount)", {"a OR b AND c"},
+       "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"a\" OR \"orders\".\"b\" AND \"orders\".\"c\")"},
+      {kPg, "SUM(amount)", {"(a OR b)", "c"},
+       "SUM(\"orders\".\"amount\") FILTER (WHERE (\"orders\".\"a\" OR \"orders\".\"b\") AND \"orders\".\"c\")"},
+  };
+  for (const FilterCase& c : cases) {
+    EXPECT_EQ(filtered(c), c.printed) << name(c.dialect) << ": " << c.expr;
+  }
+}
+
+TEST(MetricFilter, ErrorsComeInOrderExpressionThenFilters) {
+  FilterCase expr_bad{kDuck, "SUM(", {"a =", "b ="}, ""};
+  EXPECT_EQ(filtered(expr_bad),
+            "ERROR failed to parse SQL expression `SUM(`: sql parser error: Expected: an expression, found: EOF");
+  FilterCase second_bad{kDuck, "SUM(a)", {"a = 1", "b b", "c c"}, ""};
+  EXPECT_EQ(filtered(second_bad),
+            "ERROR failed to parse SQL expression `b b`: unexpected trailing input starting at `b`; expected a "
+            "single expression");
+}
+
+TEST(MetricFilter, FoldIsLeftNestedAndRefusesAnEmptyList) {
+  std::vector<ExprPtr> parts;
+  for (const char* t : {"a", "b", "c"}) parts.push_back(std::move(*parse_expression(t, kDuck)));
+  ExprPtr folded = and_all(std::move(parts));
+  const Binary* top = folded->as<Binary>();
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->op, BinaryOp::And);
+  ASSERT_NE(top->left->as<Binary>(), nullptr);
+  EXPECT_EQ(print_expression(*top->left), "a AND b");
+  EXPECT_EQ(print_expression(*top->right), "c");
+  EXPECT_THROW(and_all({}), InternalFailure);
+}
+
+TEST(MetricFilter, CaseWhenBuildsTheSimpleForm) {
+  ExprPtr e = case_when(std::move(*parse_expression("x > 0", kDuck)), std::move(*parse_expression("y", kDuck)));
+  EXPECT_EQ(print_expression(*e), "CASE WHEN x > 0 THEN y END");
+}
+
+}  // namespace
+}  // namespace tarvex::sql
