@@ -23,6 +23,15 @@ def table_name(i):
     return f"{WORDS[i % len(WORDS)]}_{i:04d}"
 
 
+def metric_name(i, m):
+    # Unique across the project, as in a real layer: a query names one base table.
+    return f"{table_name(i)}_metric_{m}"
+
+
+def table_parents(i, rng):
+    return sorted({rng.randrange(i) for _ in range(rng.randint(1, 3))}) if i else []
+
+
 def model_text(i, rng):
     name = table_name(i)
     n_columns = rng.randint(8, 30)
@@ -53,15 +62,18 @@ def model_text(i, rng):
         "  - name: status",
         "    type: string",
         "    description: Lifecycle state of the row.",
+        "  - name: category",
+        "    type: string",
+        f"    description: Business category of the {WORDS[i % len(WORDS)]}, as assigned by the owning team.",
     ]
-    parents = sorted({rng.randrange(i) for _ in range(rng.randint(1, 3))}) if i else []
+    parents = table_parents(i, rng)
     for p in parents:
         lines += [
             f"  - name: {table_name(p)}_id",
             "    type: int64",
             f"    description: Reference to {table_name(p)}.",
         ]
-    for c in range(n_columns - 4 - len(parents)):
+    for c in range(n_columns - 5 - len(parents)):
         lines += [
             f"  - name: attribute_{c:02d}",
             f"    type: {rng.choice(TYPES)}",
@@ -76,7 +88,7 @@ def model_text(i, rng):
     for m in range(rng.randint(1, 5)):
         grains = GRAINS if m == 0 else rng.sample(GRAINS, rng.randint(1, 5))
         lines += [
-            f"  - name: metric_{m}",
+            f"  - name: {metric_name(i, m)}",
             f"    expr: {'SUM(amount)' if m % 2 == 0 else 'COUNT(DISTINCT id)'}",
             f"    description: Metric {m} of {name}.",
             "    context: |",
@@ -89,7 +101,8 @@ def model_text(i, rng):
             f"    valid_grains: [{', '.join(g for g in GRAINS if g in grains)}]",
         ]
         if m == 3:
-            lines += ["    deprecated:", "      note: Use metric_0 instead.", "      replaced_by: metric_0"]
+            lines += ["    deprecated:", f"      note: Use {metric_name(i, 0)} instead.",
+                      f"      replaced_by: {metric_name(i, 0)}"]
     if parents:
         lines.append("relationships:")
         for p in parents:
@@ -117,20 +130,29 @@ def generate(root, n, seed=20261212):
 
 
 def sample_query(n):
-    """A query with a grain, two joined dimensions, a filter and an order."""
-    base = table_name(n - 1)
-    rng = random.Random(20261212)
-    for i in range(n):  # replay the generator's choices to find the base's parents
-        text = model_text(i, rng)
-    parents = [line.split()[-1] for line in text.splitlines() if line.startswith("  - to: ")]
-    dims = [f"{parents[0]}.status", "status"] if parents else ["status", "id"]
+    """A query with a grain, two joined dimensions, a filter and an order.
+
+    The base is the last table; its dimensions lie on two other tables reached
+    over many-to-one relationships (a parent and either a second parent or a
+    grandparent), so the plan joins without fanning out. Needs n >= 3.
+    """
+    rng = random.Random(SEED)
+    parents = []
+    for i in range(n):  # replay the generator's choices to learn the join graph
+        model_text(i, rng)
+    rng = random.Random(SEED)
+    for i in range(n):
+        parents.append(_replay_parents(i, rng))
+    base = n - 1
+    first = parents[base][0]
+    second = parents[base][1] if len(parents[base]) > 1 else parents[first][0]
     return {
-        "metrics": ["metric_0"],
-        "dimensions": dims,
+        "metrics": [metric_name(base, 0)],
+        "dimensions": [f"{table_name(first)}.category", f"{table_name(second)}.status"],
         "filters": ["amount > 0"],
         "grain": "month",
-        "order_by": [{"field": "metric_0", "desc": True}],
-    }, base
+        "order_by": [{"field": metric_name(base, 0), "desc": True}],
+    }, table_name(base)
 
 
 if __name__ == "__main__":

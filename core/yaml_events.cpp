@@ -251,12 +251,22 @@ Document Document::parse(std::string_view text) {
         break;
       }
       case YAML_SEQUENCE_START_EVENT:
-        open.push_back(node(EventKind::SequenceStart, source, source.data.sequence_start.anchor,
-                            source.data.sequence_start.tag));
-        break;
       case YAML_MAPPING_START_EVENT:
-        open.push_back(
-            node(EventKind::MappingStart, source, source.data.mapping_start.anchor, source.data.mapping_start.tag));
+        if (open.size() > kNestingLimit) {
+          // Reading fails on entering the level above the limit, before any
+          // event inside it is needed; the parser's scanner slows with every
+          // open flow level, so nothing deeper is parsed.
+          document.held_error_ = nesting_limit(position_of(source.start_mark));
+          done = true;
+          break;
+        }
+        if (source.type == YAML_SEQUENCE_START_EVENT) {
+          open.push_back(node(EventKind::SequenceStart, source, source.data.sequence_start.anchor,
+                              source.data.sequence_start.tag));
+        } else {
+          open.push_back(node(EventKind::MappingStart, source, source.data.mapping_start.anchor,
+                              source.data.mapping_start.tag));
+        }
         break;
       case YAML_SEQUENCE_END_EVENT:
         close(EventKind::SequenceEnd, source);

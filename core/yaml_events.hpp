@@ -13,6 +13,10 @@
 
 namespace tarvex::yaml {
 
+// At most this many mappings and sequences are read nested inside one
+// another; the next level fails.
+inline constexpr std::size_t kNestingLimit = 128;
+
 enum class EventKind : std::uint8_t {
   Scalar,
   SequenceStart,
@@ -60,7 +64,8 @@ class Document {
   // The events of the document's nodes, without the Stop event.
   std::size_t node_event_count() const { return events_.size() - 1; }
   // The error that stopped the parser inside the first document: a Syntax
-  // error or UnknownAnchor.
+  // error or UnknownAnchor; or NestingLimit where the collected events stop
+  // below the deepest level that reading can enter.
   const std::optional<Failure>& held_error() const { return held_error_; }
   // Whether anything, even a broken or empty document, follows the first.
   bool more_documents() const { return more_documents_; }

@@ -60,7 +60,6 @@ struct RecordShape {
 
 class EventReader {
  public:
-  static constexpr int kNestingLimit = 128;
   // At most this many events replayed through aliases per event of the
   // document, counted over every event of every replay, so that no document
   // expands more than a hundredfold however its aliases nest.
@@ -254,7 +253,7 @@ class EventReader {
   const std::optional<Failure>& held_error_;
   std::uint64_t replay_budget_;
   std::uint64_t replayed_ = 0;
-  int nesting_ = kNestingLimit;
+  int nesting_ = static_cast<int>(kNestingLimit);
 };
 
 }  // namespace tarvex::yaml

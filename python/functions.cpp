@@ -26,7 +26,6 @@
 #include "sql/query.hpp"
 #include "sql/render.hpp"
 
-
 namespace tarvex::py {
 namespace {
 

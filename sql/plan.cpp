@@ -104,7 +104,9 @@ class Planner {
   }
 
  private:
-  static std::unexpected<PlanError> fail(PlanErrorVariant detail) { return std::unexpected(PlanError(std::move(detail))); }
+  static std::unexpected<PlanError> fail(PlanErrorVariant detail) {
+    return std::unexpected(PlanError(std::move(detail)));
+  }
 
   std::optional<PlanError> resolve_metrics() {
     const auto metrics = index_metrics(project_);
@@ -172,7 +174,9 @@ class Planner {
   }
 
   std::expected<DimensionRef, PlanError> resolve_bare(const std::string& wanted) {
-    if (const Column* found = find_column(*plan_.base, wanted)) return DimensionRef{plan_.base->table.name, found->name};
+    if (const Column* found = find_column(*plan_.base, wanted)) {
+      return DimensionRef{plan_.base->table.name, found->name};
+    }
     const auto& owners = column_owners();
     const auto it = owners.find(wanted);
     if (it == owners.end()) return fail(UnknownDimension{wanted, suggest_columns(project_.models, wanted)});

@@ -4,35 +4,24 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "core/utf8.hpp"
+
 namespace tarvex {
 namespace {
 
 constexpr std::size_t kMaxDistance = 2;
 constexpr std::size_t kMaxSuggestions = 3;
 
-// Code points of a UTF-8 text. Each malformed byte stands alone, so that two
-// texts with the same bytes always compare equal character by character.
+// The characters of a UTF-8 text. An invalid sequence stands for itself
+// (a value above the Unicode range, one per sequence), so two texts with the
+// same bytes always compare equal character by character.
 std::u32string code_points(std::string_view s) {
   std::u32string out;
   out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::size_t length = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
-    bool valid = length != 0 && i + length <= s.size();
-    char32_t c = length == 1 ? b0 : length == 2 ? (b0 & 0x1F) : length == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto b = static_cast<unsigned char>(s[i + k]);
-      valid = (b & 0xC0) == 0x80;
-      c = (c << 6) | (b & 0x3F);
-    }
-    if (!valid) {
-      // Outside the Unicode range, so never equal to a real character.
-      out.push_back(0x110000 + b0);
-      ++i;
-      continue;
-    }
-    out.push_back(c);
-    i += length;
+  while (!s.empty()) {
+    const Utf8Step step = decode_utf8(s);
+    out.push_back(step.valid ? step.code_point : 0x110000 + static_cast<unsigned char>(s.front()));
+    s.remove_prefix(step.length);
   }
   return out;
 }
@@ -78,8 +67,8 @@ std::vector<std::string> closest_matches(std::string_view text, std::span<const 
   for (const std::string_view candidate : candidates) {
     const std::u32string points = code_points(candidate);
     // The distance is at least the difference in length.
-    const std::size_t gap = points.size() > wanted.size() ? points.size() - wanted.size() : wanted.size() - points.size();
-    if (gap > kMaxDistance) continue;
+    const std::size_t longer = std::max(points.size(), wanted.size());
+    if (longer - std::min(points.size(), wanted.size()) > kMaxDistance) continue;
     const std::size_t d = distance(wanted, points);
     if (d <= kMaxDistance) kept.emplace_back(d, candidate);
   }

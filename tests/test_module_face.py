@@ -114,3 +114,49 @@ def test_second_initialisation_through_importlib_fails():
 
 def test_internal_error_type_is_not_a_module_attribute():
     assert not any("Internal" in name for name in dir(tarvex))
+
+
+def test_import_in_a_sub_interpreter_fails():
+    result = run_python(
+        """
+        import tarvex
+        try:
+            import _xxsubinterpreters as interpreters
+        except ImportError:
+            import _interpreters as interpreters
+        sub = interpreters.create()
+        try:
+            interpreters.run_string(sub, "import tarvex")
+        except Exception as error:
+            print(error)
+        else:
+            print("imported in the sub-interpreter")
+        """
+    )
+    if "No module named '_interpreters'" in result.stderr:
+        pytest.skip("this interpreter offers no sub-interpreters")
+    assert result.returncode == 0, result.stderr
+    assert "ImportError" in result.stdout
+
+
+def test_calls_from_many_threads_agree(make_project):
+    import threading
+
+    from conftest import MINIMAL_PROJECT
+
+    path = make_project(MINIMAL_PROJECT)
+    query = {"metrics": ["revenue"], "grain": "day"}
+    expected = (tarvex.generate_sql(path, query), tarvex.compile_bundle(path), tarvex.lint(path))
+    results = []
+
+    def work():
+        for _ in range(20):
+            results.append((tarvex.generate_sql(path, query), tarvex.compile_bundle(path), tarvex.lint(path)))
+
+    threads = [threading.Thread(target=work) for _ in range(4)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert len(results) == 80
+    assert all(result == expected for result in results)
