@@ -1,6 +1,7 @@
-# Two entry points: `make demo` and `make test`. Each sets up everything it
-# needs from nothing: system packages (apt-get, where absent), a virtual
-# environment with the build and test tools, and the module built from source.
+# Two entry points: `make demo` and `make test` (and `make bench` for timings).
+# Each sets up everything it needs from nothing: system packages (apt-get,
+# where absent), a virtual environment with the build and test tools, and the
+# module built from source.
 
 PYTHON ?= python3
 VENV := .venv
@@ -9,7 +10,7 @@ JOBS ?= $(shell nproc)
 CMAKE := $(VENV)/bin/cmake
 SYS_PACKAGES := g++ make pkg-config libyaml-dev libgtest-dev libbenchmark-dev python3-venv clang libclang-rt-14-dev
 
-.PHONY: demo test sysdeps venv install pytest cpp-test cpp-test-asan bench clean
+.PHONY: demo test sysdeps venv install pytest cpp-test cpp-test-asan pytest-asan fuzz-build fuzz fuzz-smoke bench clean
 
 demo: install
 	$(PY) examples/quickstart.py
@@ -18,6 +19,8 @@ test: install
 	$(PY) -m pytest -q
 	$(MAKE) --no-print-directory cpp-test
 	$(MAKE) --no-print-directory cpp-test-asan
+	$(MAKE) --no-print-directory pytest-asan
+	$(MAKE) --no-print-directory fuzz-smoke
 
 sysdeps:
 	@missing=""; for p in $(SYS_PACKAGES); do \
@@ -54,6 +57,48 @@ cpp-test-asan: venv
 	$(CMAKE) --build build/asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  $(VENV)/bin/ctest --test-dir build/asan --output-on-failure -j $(JOBS)
+
+# Timings of every function against the YAML parser's floor and PyYAML, at
+# three project sizes; prints one table. Not part of `make test`.
+bench: install
+	$(CMAKE) -S . -B build/bench-floor -G Ninja -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja \
+	  -DTARVEX_BUILD_MODULE=OFF -DTARVEX_BUILD_BENCH=ON >/dev/null
+	$(CMAKE) --build build/bench-floor --target floor -j $(JOBS)
+	$(PY) bench/run.py build/bench-floor/bench/floor
+
+# The whole pytest suite against the module built under AddressSanitizer and
+# UndefinedBehaviorSanitizer. The interpreter is not instrumented, so the
+# runtimes are preloaded into it and leak detection (which would report the
+# interpreter's own never-freed objects) stays off here; the C++ unit tests
+# above run with it on.
+ASAN_RUNTIME = $(shell g++ -print-file-name=libasan.so)
+UBSAN_RUNTIME = $(shell g++ -print-file-name=libubsan.so)
+ASAN_PY_ENV = LD_PRELOAD="$(ASAN_RUNTIME) $(UBSAN_RUNTIME)" \
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  PYTHONPATH=$(CURDIR)/build/asanpy/python
+pytest-asan: venv
+	$(CMAKE) -S . -B build/asanpy -G Ninja -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_BUILD_MODULE=ON -DTARVEX_BUILD_TESTS=OFF -DTARVEX_SANITIZE=ON >/dev/null
+	$(CMAKE) --build build/asanpy -j $(JOBS)
+	$(ASAN_PY_ENV) $(PY) -c 'import sys, tarvex; sys.exit(None if "/build/asanpy/" in tarvex.__file__ else "not the sanitizer build: " + tarvex.__file__)'
+	$(ASAN_PY_ENV) $(PY) -m pytest -q -p no:cacheprovider
+
+# Fuzz targets (fuzz/CMakeLists.txt says how they are built). `fuzz` runs
+# each for FUZZ_SECONDS and keeps what it finds in build/fuzz/corpus;
+# `fuzz-smoke` runs each over its seeds and regression inputs plus FUZZ_RUNS
+# mutations with a fixed seed.
+FUZZ_SECONDS ?= 60
+FUZZ_RUNS ?= 5000
+fuzz-build: venv
+	$(CMAKE) -S fuzz -B build/fuzz -G Ninja -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja >/dev/null
+	$(CMAKE) --build build/fuzz -j $(JOBS)
+	$(PY) fuzz/make_seeds.py build/fuzz/seeds >/dev/null
+
+fuzz-smoke: fuzz-build
+	sh fuzz/run.sh build/fuzz smoke $(FUZZ_RUNS)
+
+fuzz: fuzz-build
+	sh fuzz/run.sh build/fuzz timed $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build $(VENV)

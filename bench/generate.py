@@ -1,10 +1,12 @@
 """Deterministic generator of realistic semantic-layer projects for benchmarks.
 
-`generate(root, n)` writes semantic.yml and n model files of about 4.7 KB each
-under `root`: 8 to 30 typed and described columns, 1 to 5 metrics with filters
-and valid grains, 1 to 3 relationships to earlier tables (so the join graph is
-connected), some views, block-scalar context, deprecations and PII columns.
-Every project validates clean, so every function can run on it.
+`generate(root, n)` writes semantic.yml and n model files of about 4 KB each
+under `root`: parquet sources and, every fifth model, a database table behind
+a declared connection; 8 to 30 typed and described columns, 1 to 5 metrics
+with filters and valid grains, 1 to 3 relationships to earlier tables (so the
+join graph is connected), some views, block-scalar context, deprecations and
+PII columns. Every project validates clean and draws no lint warning, so every
+function can run on it.
 """
 
 import random
@@ -17,6 +19,7 @@ WORDS = (
     "warehouse supplier campaign session device account contract ticket plan seat"
 ).split()
 GRAINS = ["day", "week", "month", "quarter", "year"]
+SEED = 20261212
 
 
 def table_name(i):
@@ -33,13 +36,14 @@ def table_parents(i, rng):
 
 
 def model_text(i, rng):
+    """The text of model file i and the indices of the tables it relates to."""
     name = table_name(i)
     n_columns = rng.randint(8, 30)
     lines = [
         "version: 1",
         "source:",
-        "  format: parquet",
-        f"  location: s3://lake/{name}/",
+        *(["  format: postgres", "  connection: warehouse", "  schema: ops", f"  relation: {name}_v"]
+          if i % 5 == 2 else ["  format: parquet", f"  location: s3://lake/{name}/"]),
         "table:",
         f"  name: {name}",
         f"  description: One row per {WORDS[i % len(WORDS)]} event recorded by the operational system.",
@@ -113,39 +117,40 @@ def model_text(i, rng):
                   f"    sql: SELECT * FROM {name} WHERE happened_at > now() - INTERVAL '30 days'"]
     lines += ["context: >", "  Loaded nightly from the operational database. Rows are never deleted;",
               "  cancelled rows keep their amounts for audit purposes."]
-    return "\n".join(lines) + "\n"
+    return "\n".join(lines) + "\n", parents
 
 
-def generate(root, n, seed=20261212):
-    rng = random.Random(seed)
+def generate(root, n):
+    rng = random.Random(SEED)
     root = Path(root)
     (root / "models").mkdir(parents=True, exist_ok=True)
     (root / "semantic.yml").write_text(
         "tarvex: 1\nproject:\n  name: bench\n  description: Generated benchmark project.\n"
         "  owner: bench@example.com\nmodels:\n  - models/**/*.yml\n"
+        "connections:\n  warehouse:\n    kind: postgres\n    dsn_env: WAREHOUSE_DSN\n"
     )
     for i in range(n):
-        (root / "models" / f"{table_name(i)}.yml").write_text(model_text(i, rng))
+        (root / "models" / f"{table_name(i)}.yml").write_text(model_text(i, rng)[0])
     return root
 
 
 def sample_query(n):
     """A query with a grain, two joined dimensions, a filter and an order.
 
-    The base is the last table; its dimensions lie on two other tables reached
-    over many-to-one relationships (a parent and either a second parent or a
-    grandparent), so the plan joins without fanning out. Needs n >= 3.
+    The base is the last table that has two parents, or a parent with a parent
+    of its own; the dimensions lie on those two tables, reached over
+    many-to-one relationships, so the plan joins without fanning out.
     """
     rng = random.Random(SEED)
-    parents = []
-    for i in range(n):  # replay the generator's choices to learn the join graph
-        model_text(i, rng)
-    rng = random.Random(SEED)
-    for i in range(n):
-        parents.append(_replay_parents(i, rng))
-    base = n - 1
-    first = parents[base][0]
-    second = parents[base][1] if len(parents[base]) > 1 else parents[first][0]
+    # Replay the generator's choices to learn the join graph.
+    parents = [model_text(i, rng)[1] for i in range(n)]
+    for base in reversed(range(n)):
+        up = parents[base]
+        if len(up) > 1 or (up and parents[up[0]]):
+            first, second = up[0], up[1] if len(up) > 1 else parents[up[0]][0]
+            break
+    else:
+        raise ValueError(f"a project of {n} models has no table with two joined tables")
     return {
         "metrics": [metric_name(base, 0)],
         "dimensions": [f"{table_name(first)}.category", f"{table_name(second)}.status"],

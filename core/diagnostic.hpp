@@ -9,7 +9,7 @@
 namespace tarvex {
 
 struct Diagnostic {
-  std::string file;     // ModelFile::path_text, or the manifest's path
+  std::string file;     // ModelFile::path_text of the model file concerned
   std::string message;  // a fixed sentence fragment, lower case, no full stop
 
   // "{file}: {message}"

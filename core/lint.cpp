@@ -1,20 +1,11 @@
 #include "core/lint.hpp"
 
-#include <initializer_list>
 #include <string>
-#include <string_view>
+
+#include "core/text.hpp"
 
 namespace tarvex {
 namespace {
-
-std::string concat(std::initializer_list<std::string_view> parts) {
-  std::size_t size = 0;
-  for (std::string_view p : parts) size += p.size();
-  std::string out;
-  out.reserve(size);
-  for (std::string_view p : parts) out.append(p);
-  return out;
-}
 
 // An optional text counts as documented whenever it is present, even empty:
 // lint reports what is missing, not what is thin.

@@ -1,11 +1,12 @@
 #include "core/model_json.hpp"
 
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <utility>
 
 #include "core/unicode_escape.hpp"
+#include "core/utf8.hpp"
+#include "core/yaml_scalar.hpp"
 
 namespace tarvex {
 namespace {
@@ -36,7 +37,7 @@ json::Value optional_record(const std::optional<Record>& record) {
   return to_json(*record);
 }
 
-// Builds one object from its keys in declared order; the tree sorts them.
+// Builds one object; should keys come out of order, finish() sorts them.
 class ObjectBuilder {
  public:
   explicit ObjectBuilder(std::size_t keys) { object_.reserve(keys); }
@@ -60,45 +61,6 @@ void append_hex(std::string& out, std::uint32_t code) {
   char buffer[8];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, code, 16);
   out.append(buffer, result.ptr);
-}
-
-// Decodes one UTF-8 sequence at `i`; a malformed one reads as U+FFFD of one
-// byte so that no input can stall the loop.
-std::uint32_t decode_utf8(std::string_view s, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char b0 = byte(i);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  std::size_t length = 0;
-  std::uint32_t code = 0;
-  std::uint32_t minimum = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    length = 2, code = b0 & 0x1F, minimum = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3, code = b0 & 0x0F, minimum = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4, code = b0 & 0x07, minimum = 0x10000;
-  }
-  if (length == 0 || i + length > s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  for (std::size_t k = 1; k < length; ++k) {
-    const unsigned char b = byte(i + k);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    code = (code << 6) | (b & 0x3F);
-  }
-  if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += length;
-  return code;
 }
 
 template <typename Integer>
@@ -268,7 +230,7 @@ std::string describe_json_value(const json::Value& value) {
     std::string operator()(bool b) const { return b ? "boolean `true`" : "boolean `false`"; }
     std::string operator()(std::uint64_t n) const { return integer_found(n); }
     std::string operator()(std::int64_t n) const { return integer_found(n); }
-    std::string operator()(double d) const { return "floating point `" + plain_decimal(d) + "`"; }
+    std::string operator()(double d) const { return "floating point `" + yaml::write_float(d) + "`"; }
     std::string operator()(const std::string& s) const { return "string " + quoted_for_message(s); }
     std::string operator()(const json::Array&) const { return "sequence"; }
     std::string operator()(const json::Object&) const { return "map"; }
@@ -276,42 +238,29 @@ std::string describe_json_value(const json::Value& value) {
   return std::visit(Describe{}, value.storage());
 }
 
-std::string plain_decimal(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
-  // The longest fixed form of a finite double (the smallest subnormal) is
-  // about 330 characters.
-  char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  std::string text(buffer, result.ptr);
-  if (text.find('.') == std::string::npos) text += ".0";
-  return text;
-}
-
 std::string quoted_for_message(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';
   for (std::size_t i = 0; i < text.size();) {
-    const std::size_t start = i;
-    const std::uint32_t c = decode_utf8(text, i);
-    switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\n': out += "\\n"; continue;
-      case 0: out += "\\0"; continue;
-      default: break;
+    const Utf8Step step = decode_utf8(text.substr(i));
+    switch (step.code_point) {
+      case U'"': out += "\\\""; break;
+      case U'\\': out += "\\\\"; break;
+      case U'\t': out += "\\t"; break;
+      case U'\r': out += "\\r"; break;
+      case U'\n': out += "\\n"; break;
+      case U'\0': out += "\\0"; break;
+      default:
+        if (step.valid && !is_escaped_in_quotes(step.code_point)) {
+          out.append(text.substr(i, step.length));
+        } else {
+          out += "\\u{";
+          append_hex(out, static_cast<std::uint32_t>(step.code_point));
+          out += '}';
+        }
     }
-    const bool malformed = c == 0xFFFD && i - start == 1;
-    if (malformed || is_escaped_in_quotes(static_cast<char32_t>(c))) {
-      out += "\\u{";
-      append_hex(out, c);
-      out += '}';
-    } else {
-      out.append(text.substr(start, i - start));
-    }
+    i += step.length;
   }
   out += '"';
   return out;

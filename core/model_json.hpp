@@ -45,10 +45,6 @@ std::expected<TimeGrain, std::string> time_grain_from_json(const json::Value& va
 // "sequence" or "map".
 std::string describe_json_value(const json::Value& value);
 
-// A float in plain decimal notation (no exponent), shortest round-trip
-// digits, ".0" appended when there is no decimal point; "inf", "-inf", "NaN".
-std::string plain_decimal(double value);
-
 // `text` between double quotes, with `"`, `\`, tab, CR, LF and NUL escaped
 // as \", \\, \t, \r, \n, \0, every other character that could hide on
 // screen (is_escaped_in_quotes) and every malformed byte as \u{hex}.

@@ -48,13 +48,6 @@ class Components {
     return std::nullopt;
   }
 
-  // The next component that is not a leading ".", if any.
-  std::optional<Component> next_skipping_current() {
-    std::optional<Component> c = next();
-    if (c && c->rank == Rank::CurrentDir) c = next();
-    return c;
-  }
-
  private:
   std::string_view path_;
   std::size_t pos_ = 0;
@@ -85,10 +78,14 @@ int compare_paths(std::string_view a, std::string_view b) {
 }
 
 std::optional<std::string_view> strip_path_prefix(std::string_view path, std::string_view prefix) {
-  Components whole(path);
+  // A leading "." is compared like any component; with nothing to strip, the
+  // path stays exactly as it is, "./" and all.
   Components head(prefix);
-  std::optional<Component> x = whole.next_skipping_current();
-  for (std::optional<Component> y = head.next_skipping_current(); y; y = head.next()) {
+  std::optional<Component> y = head.next();
+  if (!y) return path;
+  Components whole(path);
+  std::optional<Component> x = whole.next();
+  for (; y; y = head.next()) {
     if (!x || x->rank != y->rank || x->name != y->name) return std::nullopt;
     x = whole.next();
   }

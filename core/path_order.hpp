@@ -17,9 +17,11 @@ int compare_paths(std::string_view a, std::string_view b);
 inline bool path_less(std::string_view a, std::string_view b) { return compare_paths(a, b) < 0; }
 
 // `path` less the leading components that make up `prefix`, or nullopt when
-// it does not begin with them. A "." component counts on neither side, and
-// the rest keeps its own spelling less any leading separators and "."
-// components ("p/./m/x.yml" less "p" is "m/x.yml").
+// it does not begin with them. A leading "." is a component like any other
+// ("./p/x" less "./p" is "x", but "./p/x" does not begin with "p"); an empty
+// prefix leaves the path unchanged ("./m/x.yml" stays so). After a stripped
+// component, the rest keeps its own spelling less any leading separators and
+// "." components ("p/./m/x.yml" less "p" is "m/x.yml").
 std::optional<std::string_view> strip_path_prefix(std::string_view path, std::string_view prefix);
 
 // The path less its last component and the separators and "." components

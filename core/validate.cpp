@@ -2,13 +2,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "core/column_type.hpp"
+#include "core/text.hpp"
 #include "core/unicode_space.hpp"
 
 namespace tarvex {
@@ -73,15 +73,6 @@ class NameSet {
   std::uint32_t generation_ = 1;
   std::size_t size_ = 0;
 };
-
-std::string concat(std::initializer_list<std::string_view> parts) {
-  std::size_t size = 0;
-  for (std::string_view p : parts) size += p.size();
-  std::string out;
-  out.reserve(size);
-  for (std::string_view p : parts) out.append(p);
-  return out;
-}
 
 // Which column names a model declares. Small models are scanned; a large one
 // gets a hash set, built the first time a relationship asks about it, so that

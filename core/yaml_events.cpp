@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -47,71 +48,14 @@ namespace {
 
 Position position_of(const yaml_mark_t& mark) { return Position{mark.index, mark.line, mark.column}; }
 
-// The offset of the first byte that the parser's decoder will refuse: a
-// broken UTF-8 sequence or a character that YAML does not allow in a stream.
-// Past it the input is handed over byte by byte, so that the decoder, which
-// otherwise works a whole buffer ahead of the scanner, stops only where the
-// scanner arrives and every event before the bad byte is still delivered.
-std::size_t first_undecodable(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t size = text.size();
-  std::size_t i = 0;
-  if (size >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF))) {
-    return size;  // UTF-16, decoded by the parser on its own terms
-  }
-  if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) i = 3;
-  while (i < size) {
-    unsigned char octet = bytes[i];
-    if (octet < 0x80) {
-      if ((octet >= 0x20 && octet <= 0x7E) || octet == 0x09 || octet == 0x0A || octet == 0x0D) {
-        ++i;
-        continue;
-      }
-      return i;
-    }
-    std::size_t width = (octet & 0xE0) == 0xC0 ? 2 : (octet & 0xF0) == 0xE0 ? 3 : (octet & 0xF8) == 0xF0 ? 4 : 0;
-    if (width == 0 || size - i < width) return i;
-    char32_t value = octet & (width == 2 ? 0x1F : width == 3 ? 0x0F : 0x07);
-    for (std::size_t k = 1; k < width; ++k) {
-      if ((bytes[i + k] & 0xC0) != 0x80) return i;
-      value = (value << 6) | (bytes[i + k] & 0x3F);
-    }
-    bool shortest = (width == 2 && value >= 0x80) || (width == 3 && value >= 0x800) || (width == 4 && value >= 0x10000);
-    bool allowed = value == 0x85 || (value >= 0xA0 && value <= 0xD7FF) || (value >= 0xE000 && value <= 0xFFFD) ||
-                   (value >= 0x10000 && value <= 0x10FFFF);
-    if (!shortest || !allowed) return i;
-    i += width;
-  }
-  return size;
-}
-
-struct Input {
-  const unsigned char* data;
-  std::size_t size;
-  std::size_t offset;
-  std::size_t careful_from;
-};
-
-int read_input(void* context, unsigned char* buffer, std::size_t capacity, std::size_t* size_read) {
-  auto* input = static_cast<Input*>(context);
-  std::size_t count = std::min(capacity, input->size - input->offset);
-  if (input->offset < input->careful_from) {
-    count = std::min(count, input->careful_from - input->offset);
-  } else {
-    count = std::min<std::size_t>(count, 1);
-  }
-  std::memcpy(buffer, input->data + input->offset, count);
-  input->offset += count;
-  *size_read = count;
-  return 1;
-}
-
 class Parser {
  public:
-  explicit Parser(std::string_view text)
-      : input_{reinterpret_cast<const unsigned char*>(text.data()), text.size(), 0, first_undecodable(text)} {
+  // The parser decodes its input a buffer ahead of the scanner, so a broken
+  // byte or a control character is reported as soon as its buffer is read,
+  // before the events of the text in front of it.
+  explicit Parser(std::string_view text) {
     if (yaml_parser_initialize(&parser_) == 0) throw std::bad_alloc();
-    yaml_parser_set_input(&parser_, read_input, &input_);
+    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()), text.size());
   }
   ~Parser() { yaml_parser_delete(&parser_); }
   Parser(const Parser&) = delete;
@@ -123,9 +67,10 @@ class Parser {
   // a byte offset), and what the parser was doing, if it says.
   Failure error() const {
     std::string text = parser_.problem != nullptr ? parser_.problem : "out of memory";
-    const bool decoding = parser_.error == YAML_READER_ERROR;
-    Position problem = decoding ? Position{} : position_of(parser_.problem_mark);
-    std::size_t offset = decoding ? parser_.problem_offset : parser_.problem_mark.index;
+    // Decoding errors leave the problem mark at the start and give the
+    // offset of the bad byte instead.
+    const Position problem = position_of(parser_.problem_mark);
+    const std::size_t offset = parser_.problem_offset;
     if (problem.line == 0 && problem.column == 0) {
       if (offset != 0) {
         char buffer[24];
@@ -149,7 +94,6 @@ class Parser {
   }
 
  private:
-  Input input_;
   yaml_parser_t parser_{};
 };
 

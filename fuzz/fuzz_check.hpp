@@ -52,9 +52,12 @@ inline bool is_valid_utf8(std::string_view text) {
 // An error text: not empty, valid UTF-8, and on one line unless
 // `may_hold_line_break` says that a name or value taken from the input, which
 // messages quote as they are, carries a line break.
-inline void check_error_text(std::string_view error, bool may_hold_line_break) {
+// Every text that reaches a reader here is UTF-8 in use (YAML files are
+// checked as they are read, json.dumps writes ASCII), so `input_is_utf8`
+// false excuses an error text that quotes other bytes.
+inline void check_error_text(std::string_view error, bool may_hold_line_break, bool input_is_utf8 = true) {
   check(!error.empty(), "error text is empty");
-  check(is_valid_utf8(error), "error text is not valid UTF-8", error);
+  check(is_valid_utf8(error) || !input_is_utf8, "error text is not valid UTF-8", error);
   if (!may_hold_line_break) check(!has_line_break(error), "error text spans lines", error);
 }
 

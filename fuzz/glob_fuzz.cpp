@@ -63,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     error.reason == "recursive wildcards must form a single path component" ||
                     error.reason == "invalid range pattern",
                 "unknown pattern error reason", error.reason);
-    fuzz::check(error.position < count_characters(text), "pattern error position lies outside the pattern",
-                error.text());
+    // Patterns come from YAML, so they are UTF-8; positions count characters.
+    fuzz::check(error.position < count_characters(text) || !fuzz::is_valid_utf8(text),
+                "pattern error position lies outside the pattern", error.text());
     fuzz::check(error.text() == "Pattern syntax error near position " + std::to_string(error.position) + ": " +
                                     error.reason,
                 "pattern error text", error.text());

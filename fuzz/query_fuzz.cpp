@@ -38,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto text = fuzz::as_text(data, size);
   auto value = json::parse(text);
   if (!value) return 0;
+  // json.dumps, the one source of query text, writes ASCII; other bytes only
+  // need to leave the reader standing.
+  if (!fuzz::is_valid_utf8(text)) {
+    (void)Query::from_json(*value);
+    return 0;
+  }
   auto query = Query::from_json(*value);
   if (!query) {
     fuzz::check_error_text(query.error(), text.find('\\') != std::string_view::npos);

@@ -46,8 +46,8 @@ bool is_nesting_refusal(const std::string& error) {
   return error == "sql parser error: recursion limit exceeded";
 }
 
-void check_parse_error(const std::string& error, bool input_has_line_break) {
-  fuzz::check_error_text(error, input_has_line_break);
+void check_parse_error(const std::string& error, bool input_has_line_break, bool input_is_utf8) {
+  fuzz::check_error_text(error, input_has_line_break, input_is_utf8);
   fuzz::check(error.starts_with("sql parser error: ") ||
                   (error.starts_with("unexpected trailing input starting at `") &&
                    error.ends_with("`; expected a single expression")),
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   auto parsed = sql::parse_expression(parts[0], dialect);
   if (!parsed) {
-    check_parse_error(parsed.error(), line_breaks);
+    check_parse_error(parsed.error(), line_breaks, fuzz::is_valid_utf8(parts[0]));
   } else {
     std::string printed = sql::print_expression(**parsed);
     fuzz::check(fuzz::is_valid_utf8(printed) || !fuzz::is_valid_utf8(parts[0]), "printed expression is not UTF-8",

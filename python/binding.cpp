@@ -82,6 +82,20 @@ bool bind_keywords(const ParameterSpec& spec, PyObject* kwargs, std::span<Ref> s
   return true;
 }
 
+// The TypeError that names the parameter stands in for the bare conversion
+// error and takes over its cause, which is none; setting a cause, even none,
+// also keeps an exception being handled at the call out of the report, as
+// `raise ... from None` would.
+void raise_naming_parameter(std::string_view parameter, const std::string& conversion_text) {
+  const std::string text = "argument '" + std::string(parameter) + "': " + conversion_text;
+  Ref message(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+  if (!message) return;
+  Ref error(PyObject_CallFunctionObjArgs(PyExc_TypeError, message.get(), nullptr));
+  if (!error) return;
+  PyException_SetCause(error.get(), nullptr);
+  PyErr_SetObject(PyExc_TypeError, error.get());
+}
+
 std::string type_qualname(PyObject* value) {
   constexpr const char* kUnknown = "<failed to extract type name>";
   Ref name(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(value)), "__qualname__"));
@@ -144,7 +158,7 @@ std::optional<std::string> utf8_text(PyObject* value) {
 
 std::optional<std::string> text_argument(PyObject* value, std::string_view parameter) {
   if (!PyUnicode_Check(value)) {
-    raise_type_error("argument '" + std::string(parameter) + "': " + conversion_error_text(value));
+    raise_naming_parameter(parameter, conversion_error_text(value));
     return std::nullopt;
   }
   return utf8_text(value);

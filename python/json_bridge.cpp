@@ -1,5 +1,6 @@
 #include "python/json_bridge.hpp"
 
+#include <cstddef>
 #include <string>
 
 #include "python/binding.hpp"
@@ -11,6 +12,45 @@ namespace {
 Ref call_one(PyObject* function, PyObject* argument) {
   return Ref(PyObject_CallFunctionObjArgs(function, argument, nullptr));
 }
+
+// Results shorter than this make too few containers for the collector to
+// matter.
+constexpr std::size_t kPauseCollectorFrom = 64 * 1024;
+
+// Keeps the cyclic garbage collector from running while json.loads builds a
+// large result: the hundreds of thousands of dicts and lists of a bundle
+// would otherwise set off repeated full collections, doubling the cost of the
+// call, although none of them can be part of a cycle. The collector is
+// switched back on when the holder goes, exactly when it was on before; a
+// pending exception is kept aside meanwhile. When the pause cannot be taken
+// the call simply runs without it.
+class CollectorPause {
+ public:
+  CollectorPause() {
+    gc_ = Ref(PyImport_ImportModule("gc"));
+    if (gc_) {
+      Ref enabled(PyObject_CallMethod(gc_.get(), "isenabled", nullptr));
+      if (enabled && PyObject_IsTrue(enabled.get()) == 1) {
+        paused_ = static_cast<bool>(Ref(PyObject_CallMethod(gc_.get(), "disable", nullptr)));
+      }
+    }
+    PyErr_Clear();
+  }
+  ~CollectorPause() {
+    if (!paused_) return;
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    const Ref enabled(PyObject_CallMethod(gc_.get(), "enable", nullptr));
+    PyErr_Clear();
+    PyErr_Restore(type, value, traceback);
+  }
+  CollectorPause(const CollectorPause&) = delete;
+  CollectorPause& operator=(const CollectorPause&) = delete;
+
+ private:
+  Ref gc_;
+  bool paused_ = false;
+};
 
 }  // namespace
 
@@ -27,6 +67,8 @@ Ref json_value_to_python(const json::Value& value) {
   if (!loads) return {};
   Ref argument(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
   if (!argument) return {};
+  if (text.size() < kPauseCollectorFrom) return call_one(loads.get(), argument.get());
+  const CollectorPause pause;
   return call_one(loads.get(), argument.get());
 }
 

@@ -153,6 +153,8 @@ SelectPtr& SelectPtr::operator=(const SelectPtr& o) {
   if (this != &o) p_ = o.p_ ? std::make_unique<Select>(*o.p_) : nullptr;
   return *this;
 }
+SelectPtr::SelectPtr(SelectPtr&&) noexcept = default;
+SelectPtr& SelectPtr::operator=(SelectPtr&&) noexcept = default;
 SelectPtr::~SelectPtr() = default;
 
 bool operator==(const SelectPtr& a, const SelectPtr& b) {

@@ -68,8 +68,8 @@ class SelectPtr {
  public:
   SelectPtr() = default;
   explicit SelectPtr(std::unique_ptr<Select> p) : p_(std::move(p)) {}
-  SelectPtr(SelectPtr&&) noexcept = default;
-  SelectPtr& operator=(SelectPtr&&) noexcept = default;
+  SelectPtr(SelectPtr&&) noexcept;
+  SelectPtr& operator=(SelectPtr&&) noexcept;
   SelectPtr(const SelectPtr& o);
   SelectPtr& operator=(const SelectPtr& o);
   ~SelectPtr();

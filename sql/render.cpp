@@ -22,14 +22,17 @@ struct RenderForms {
   std::string_view bucket_head;
   std::string_view bucket_middle;
   bool file_scans;  // file sources are read through scan functions
+  // SQL Server refuses select-list ordinals in GROUP BY (it reads `1` as a
+  // constant), so there the grouped expressions are written out again.
+  bool group_by_ordinals;
 };
 
 constexpr RenderForms kRenderForms[] = {
-    {"date_trunc('", "', ", true},    // DuckDb
-    {"date_trunc('", "', ", false},   // Postgres
-    {"date_trunc('", "', ", false},   // Databricks
-    {"date_trunc('", "', ", false},   // Snowflake
-    {"DATETRUNC(", ", ", false},      // TSql
+    {"date_trunc('", "', ", true, true},    // DuckDb
+    {"date_trunc('", "', ", false, true},   // Postgres
+    {"date_trunc('", "', ", false, true},   // Databricks
+    {"date_trunc('", "', ", false, true},   // Snowflake
+    {"DATETRUNC(", ", ", false, false},     // TSql
 };
 static_assert(std::size(kRenderForms) == kDialects.size());
 
@@ -129,7 +132,14 @@ class Renderer {
     }
     if (grouping > 0) {
       sql += "\nGROUP BY ";
-      append_ordinals(sql, grouping);
+      if (render_forms(dialect_).group_by_ordinals) {
+        append_ordinals(sql, grouping);
+      } else {
+        for (std::size_t i = 0; i < grouping; ++i) {
+          if (i > 0) sql += ", ";
+          sql.append(items_[i], 0, expression_lengths_[i]);
+        }
+      }
     }
     if (!order->empty()) {
       sql += "\nORDER BY ";
@@ -158,7 +168,9 @@ class Renderer {
     quote(item, plan_.base->table.name);
     item += '.';
     quote(item, *plan_.time_column);
-    item += ") AS ";
+    item += ')';
+    expression_lengths_.push_back(item.size());
+    item += " AS ";
     quote(item, alias);
     items_.push_back(std::move(item));
     output_names_.push_back(std::move(alias));
@@ -169,6 +181,7 @@ class Renderer {
     quote(item, dimension.table);
     item += '.';
     quote(item, dimension.column);
+    expression_lengths_.push_back(item.size());
     item += " AS ";
     quote(item, dimension.column);
     items_.push_back(std::move(item));
@@ -245,6 +258,9 @@ class Renderer {
   const Plan& plan_;
   std::vector<std::string> items_;
   std::vector<std::string> output_names_;
+  // For the grouped items (time bucket and dimensions): the length of the
+  // expression in front of " AS ".
+  std::vector<std::size_t> expression_lengths_;
 };
 
 }  // namespace

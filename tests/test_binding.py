@@ -170,3 +170,17 @@ def test_arguments_survive_repeated_calls():
         with pytest.raises(TypeError):
             tarvex.generate_sql(MISSING, query=query, bogus=1)
     assert sys.getrefcount(query) == before
+
+
+def test_renamed_conversion_error_sets_its_cause():
+    # The argument-naming TypeError takes the cause of the error it replaces
+    # (none), which also hides any exception being handled at the call.
+    try:
+        raise KeyError("being handled")
+    except KeyError:
+        with pytest.raises(TypeError) as caught:
+            tarvex.generate_sql("p", {}, 4)
+    error = caught.value
+    assert str(error) == f"argument 'dialect': 'int' {CONVERT}"
+    assert error.__cause__ is None
+    assert error.__suppress_context__ is True

@@ -167,9 +167,9 @@ def test_repeated_and_self_relationships_collapse(make_project):
         )
 
     path = make_project({
-        "semantic.yml": "tarvex: 1\nproject:\n  name: g\nmodels:\n  - '*.yml'\n",
-        "a.yml": model("a", ["b", "b", "a"]),
-        "b.yml": model("b", ["a"]),
+        "semantic.yml": "tarvex: 1\nproject:\n  name: g\nmodels:\n  - m/*.yml\n",
+        "m/a.yml": model("a", ["b", "b", "a"]),
+        "m/b.yml": model("b", ["a"]),
     })
     assert tarvex.compile_bundle(path)["join_graph"] == {"a": ["a", "b"], "b": ["a"]}
 

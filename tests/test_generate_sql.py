@@ -181,9 +181,16 @@ def plan_error(path, query, dialect="duckdb"):
 
 # ---- real engines ----
 
+REVENUE_BY_MONTH_AND_REGION = {"metrics": ["revenue", "order_count"], "dimensions": ["customers.region"],
+                               "grain": "month", "filters": ["amount > 0"]}
+CUSTOMERS_BY_REGION = {"metrics": ["paying_customers", "average_paid"], "dimensions": ["region"],
+                       "order_by": [{"field": "region"}]}
+BEST_SEGMENT = {"metrics": ["revenue"], "dimensions": ["customers.segment"],
+                "order_by": [{"field": "revenue", "desc": True}], "limit": 1}
+
+
 def test_revenue_by_month_and_region_on_duckdb(sales):
-    rows = run(sales, {"metrics": ["revenue", "order_count"], "dimensions": ["customers.region"],
-                       "grain": "month", "filters": ["amount > 0"]})
+    rows = run(sales, REVENUE_BY_MONTH_AND_REGION)
     expected = defaultdict(lambda: [0, 0])
     for _, customer, amount, status, created in ORDER_ROWS:
         if amount > 0:
@@ -197,8 +204,7 @@ def test_revenue_by_month_and_region_on_duckdb(sales):
 
 
 def test_count_distinct_with_metric_filter_on_duckdb(sales):
-    rows = run(sales, {"metrics": ["paying_customers", "average_paid"], "dimensions": ["region"],
-                       "order_by": [{"field": "region"}]})
+    rows = run(sales, CUSTOMERS_BY_REGION)
     paid = defaultdict(set)
     totals = defaultdict(lambda: [0, 0])
     for _, customer, amount, status, _ in ORDER_ROWS:
@@ -218,8 +224,7 @@ def test_count_distinct_with_metric_filter_on_duckdb(sales):
 
 
 def test_limit_keeps_the_top_rows_on_duckdb(sales):
-    rows = run(sales, {"metrics": ["revenue"], "dimensions": ["customers.segment"],
-                       "order_by": [{"field": "revenue", "desc": True}], "limit": 1})
+    rows = run(sales, BEST_SEGMENT)
     by_segment = defaultdict(int)
     segment = {i: s for i, _, s in CUSTOMER_ROWS}
     for _, customer, amount, status, _ in ORDER_ROWS:
@@ -230,6 +235,9 @@ def test_limit_keeps_the_top_rows_on_duckdb(sales):
 
 
 SQLGLOT_QUERIES = [
+    REVENUE_BY_MONTH_AND_REGION,
+    CUSTOMERS_BY_REGION,
+    BEST_SEGMENT,
     {"metrics": ["revenue"]},
     {"metrics": ["revenue", "order_count"], "dimensions": ["customers.region", "status"], "grain": "month",
      "filters": ["amount > 0", "status = 'paid' OR status = 'pending'"],
@@ -311,8 +319,11 @@ def test_worked_examples_byte_for_byte(tmp_path):
         'FROM [orders]\n'
         'LEFT JOIN [crm].[customer_dim] AS [customers] ON [orders].[customer_id] = [customers].[id]\n'
         'WHERE [orders].[amount] > 0\n'
-        'GROUP BY 1, 2\n'
+        # SQL Server takes no ordinals in GROUP BY: the expressions are repeated.
+        'GROUP BY DATETRUNC(month, [orders].[created_at]), [customers].[region]\n'
         'ORDER BY [revenue] DESC')
+    for dialect in DIALECTS:
+        assert sqlglot.parse_one(tarvex.generate_sql(path, WORKED_QUERY, dialect), read=dialect).key == "select"
 
 
 def test_query_forms_and_key_order_give_the_same_sql(tmp_path):

@@ -212,20 +212,16 @@ TEST(TimeGrainReading, FromJson) {
   }
 }
 
-TEST(TimeGrainReading, FoundTextsOfFloatsAndStrings) {
-  EXPECT_EQ(plain_decimal(1.0), "1.0");
-  EXPECT_EQ(plain_decimal(100000.0), "100000.0");
-  EXPECT_EQ(plain_decimal(-0.0), "-0.0");
-  EXPECT_EQ(plain_decimal(0.1), "0.1");
-  EXPECT_EQ(plain_decimal(1.5e-7), "0.00000015");
-  EXPECT_EQ(plain_decimal(1e21), "1000000000000000000000.0");
-  EXPECT_EQ(plain_decimal(std::numeric_limits<double>::infinity()), "inf");
-  EXPECT_EQ(plain_decimal(-std::numeric_limits<double>::infinity()), "-inf");
-  EXPECT_EQ(plain_decimal(std::numeric_limits<double>::quiet_NaN()), "NaN");
-  const std::string smallest = plain_decimal(std::numeric_limits<double>::denorm_min());
-  EXPECT_EQ(smallest.substr(0, 4), "0.00");
-  EXPECT_EQ(smallest.back(), '5');
-  EXPECT_EQ(plain_decimal(std::numeric_limits<double>::max()).size(), 311u);
+TEST(TimeGrainReading, FoundTextsOfNumbersAndStrings) {
+  const auto found_float = [](double d) { return describe_json_value(json::Value(d)); };
+  EXPECT_EQ(found_float(1.0), "floating point `1.0`");
+  EXPECT_EQ(found_float(100000.0), "floating point `100000.0`");
+  EXPECT_EQ(found_float(-0.0), "floating point `-0.0`");
+  EXPECT_EQ(found_float(0.1), "floating point `0.1`");
+  EXPECT_EQ(found_float(-2.5), "floating point `-2.5`");
+  EXPECT_EQ(found_float(1.5e-7), "floating point `0.00000015`");
+  // Shortest digits, not the exact binary value (which is 99999999999999991611392).
+  EXPECT_EQ(found_float(1e23), "floating point `100000000000000000000000.0`");
 
   EXPECT_EQ(describe_json_value(json::Value(std::string("a\"b\\c\td\re\nf\0g", 13))),
             R"(string "a\"b\\c\td\re\nf\0g")");

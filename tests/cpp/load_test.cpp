@@ -86,6 +86,21 @@ TEST_F(ManifestDiscovery, BareFileNameResolvesAgainstTheWorkingDirectory) {
   EXPECT_EQ(paths(*relative), (Texts{"models/orders.yml", "models/users.yml"}));
 }
 
+TEST(LoadRoot, EmptyRootKeepsMatchedPathsUnchanged) {
+  TempTree tree;
+  tree.write("semantic.yml", manifest({"./m/*.yml"}));
+  tree.write("m/a.yml", model("a"));
+  WorkingDirectory here(tree.root());
+  auto bare = load_project("semantic.yml");
+  ASSERT_TRUE(bare.has_value()) << bare.error().message();
+  EXPECT_EQ(paths(*bare), (Texts{"./m/a.yml"}));
+  // A root of "." is one component, and it is stripped.
+  auto dotted = load_project("./semantic.yml");
+  ASSERT_TRUE(dotted.has_value()) << dotted.error().message();
+  EXPECT_EQ(dotted->root, ".");
+  EXPECT_EQ(paths(*dotted), (Texts{"m/a.yml"}));
+}
+
 TEST_F(ManifestDiscovery, NotFound) {
   tree_.mkdir("empty");
   tree_.mkdir("nested/semantic.yml");

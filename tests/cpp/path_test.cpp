@@ -43,13 +43,19 @@ TEST(StripPathPrefix, LeadingComponentsOnly) {
            Case{"/abs/p/models/x.yml", "/abs/p", "models/x.yml"},
            Case{"p/./models/./x.yml", "p", "models/./x.yml"},
            Case{"./p/m/x.yml", "./p", "m/x.yml"},
-           Case{"./m/x.yml", "", "m/x.yml"},
+           // No components to strip: the path stays exactly as it is.
+           Case{"./m/x.yml", "", "./m/x.yml"},
+           Case{"./m/x.yml", ".", "m/x.yml"},
+           Case{"././m/x.yml", ".", "m/x.yml"},
            Case{"m/x.yml", "", "m/x.yml"},
            Case{"../shared/x.yml", "..", "shared/x.yml"},
            Case{"p", "p", ""},
            Case{"pq/x.yml", "p", std::nullopt},  // a name is never split
            Case{"/other/x.yml", "p", std::nullopt},
            Case{"p/x.yml", "/p", std::nullopt},
+           // A leading "." is a component like any other.
+           Case{"./p/x.yml", "p", std::nullopt},
+           Case{"p/x.yml", "./p", std::nullopt},
        }) {
     const std::optional<std::string_view> rest = strip_path_prefix(c.path, c.prefix);
     EXPECT_EQ(rest ? std::optional<std::string>(std::string(*rest)) : std::nullopt, c.rest)

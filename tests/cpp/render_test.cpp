@@ -77,7 +77,8 @@ TEST(Render, WorkedExampleInEveryDialect) {
             "FROM [orders]\n"
             "LEFT JOIN [crm].[customer_dim] AS [customers] ON [orders].[customer_id] = [customers].[id]\n"
             "WHERE [orders].[amount] > 0\n"
-            "GROUP BY 1, 2\n"
+            // SQL Server takes no ordinals in GROUP BY: the expressions are repeated.
+            "GROUP BY DATETRUNC(month, [orders].[created_at]), [customers].[region]\n"
             "ORDER BY [revenue] DESC");
   EXPECT_EQ(sql(p, q, Dialect::Postgres),
             "SELECT\n"
@@ -253,7 +254,7 @@ TEST(Render, TimeBucketUsesTheMetricTimeDimension) {
   q.limit = 3;
   EXPECT_EQ(sql(p, q, Dialect::TSql),
             "SELECT TOP (3)\n  DATETRUNC(quarter, [orders].[shipped_at]) AS [shipped_at_quarter],\n  COUNT(*) AS "
-            "[orders]\nFROM [orders]\nGROUP BY 1\nORDER BY [shipped_at_quarter] DESC");
+            "[orders]\nFROM [orders]\nGROUP BY DATETRUNC(quarter, [orders].[shipped_at])\nORDER BY [shipped_at_quarter] DESC");
 }
 
 }  // namespace

@@ -35,12 +35,17 @@ std::string model_error(std::string_view text) {
   return model ? "(loaded)" : model.error().message;
 }
 
-std::string brackets(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string brackets(std::size_t depth, std::size_t indent = 0) {
+  std::string text(indent, ' ');
+  text.append(depth, '[');
+  text.append(depth, ']');
+  return text;
+}
 
 TEST(NestingTest, At128LevelsReadsAndThe129thFails) {
   EXPECT_EQ(nested_read_error(brackets(128)), "(read)");
   EXPECT_EQ(nested_read_error(brackets(129)), "recursion limit exceeded at line 1 column 129");
-  EXPECT_EQ(nested_read_error(" " + brackets(10000)), "recursion limit exceeded at line 1 column 130");
+  EXPECT_EQ(nested_read_error(brackets(10000, 1)), "recursion limit exceeded at line 1 column 130");
 }
 
 TEST(NestingTest, BlockNestingIsCountedTheSameWay) {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "core/yaml_events.hpp"
@@ -24,6 +25,8 @@ struct FoundCase {
   std::string_view yaml;
   std::string_view found;
 };
+
+void PrintTo(const FoundCase& c, std::ostream* os) { *os << found_string(c.yaml).substr(7); }
 
 class FoundTest : public testing::TestWithParam<FoundCase> {};
 
@@ -86,6 +89,8 @@ struct EscapeCase {
   std::string_view text;
   std::string_view found;
 };
+
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << found_string(c.text).substr(7); }
 
 class EscapeTest : public testing::TestWithParam<EscapeCase> {};
 
