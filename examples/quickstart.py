@@ -44,8 +44,8 @@ def show_context():
     heading("compile_bundle(shop): join graph")
     bundle = tarvex.compile_bundle(SHOP)
     print("tables:", ", ".join(bundle["tables"]))
-    for edge in bundle["join_graph"]:
-        print(" ", json.dumps(edge, sort_keys=True))
+    for table, neighbours in bundle["join_graph"].items():
+        print(f"  {table} <-> {', '.join(neighbours) or '(no joins)'}")
 
 
 def show_sql():

@@ -39,10 +39,20 @@ def test_manifest_of_another_name_sets_the_root(make_project):
     assert duplicate_files(os.path.join(root, "p", "other.yaml")) == ["b.yml"]
 
 
-def test_bare_manifest_name_resolves_against_working_directory(make_project, tmp_path, monkeypatch):
-    make_project({"semantic.yml": manifest("m/*.yml"), "m/a.yml": model("t"), "m/b.yml": model("t")})
+@pytest.mark.parametrize(
+    "pattern, target, shown",
+    [
+        ("m/*.yml", "semantic.yml", "m/b.yml"),
+        # An empty root strips nothing, so the matched path stays as it is.
+        ("./m/*.yml", "semantic.yml", "./m/b.yml"),
+        # A root of "." is stripped like any other.
+        ("./m/*.yml", ".", "m/b.yml"),
+    ],
+)
+def test_bare_manifest_name_resolves_against_working_directory(make_project, tmp_path, monkeypatch, pattern, target, shown):
+    make_project({"semantic.yml": manifest(pattern), "m/a.yml": model("t"), "m/b.yml": model("t")})
     monkeypatch.chdir(tmp_path)
-    assert duplicate_files("semantic.yml") == ["m/b.yml"]
+    assert duplicate_files(target) == [shown]
 
 
 @pytest.mark.parametrize(
