@@ -60,6 +60,15 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path root = argv[1];
   const int repeats = std::max(1, std::atoi(argv[2]));
+  // Untimed loads for a quarter of a second first, so that the figure is that
+  // of a process as warm as the interpreter whose calls it is compared with.
+  const auto warm_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+  do {
+    if (!load_once(root)) {
+      std::fprintf(stderr, "parse failed\n");
+      return 1;
+    }
+  } while (std::chrono::steady_clock::now() < warm_until);
   std::vector<double> times;
   for (int i = 0; i < repeats; ++i) {
     const auto start = std::chrono::steady_clock::now();

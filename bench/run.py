@@ -4,7 +4,9 @@ For each project size the generator writes a project; then, round after
 round, the floor (bench/floor: read + libyaml events, nothing built), PyYAML
 and each tarvex function are timed one after another, so that any drift of
 the machine hits every column alike. Each figure is the median over rounds,
-shown in milliseconds and as a ratio to the floor of the same run.
+shown in milliseconds and as a ratio to the floor of the same run. The
+targets that the figures are held to close the output; a missed one is
+marked, and this script never fails on a figure.
 
 usage: python bench/run.py FLOOR_BINARY [--sizes 10,100,1000] [--rounds N]
 """
@@ -23,6 +25,19 @@ import tarvex
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from generate import generate, sample_query  # noqa: E402
+
+# Each function's ceiling as a multiple of the floor, at every size.
+CEILINGS = {
+    "validate": 1.3,
+    "lint": 1.4,
+    "compile_bundle": 2.0,
+    "context_markdown": 1.4,
+    "generate_sql duckdb": 1.3,
+    "generate_sql tsql": 1.3,
+}
+PEER_SPEEDUP = 7.0  # every function at least this much faster than CSafeLoader
+LINEARITY = 1.1  # largest size's ratio at most this times the smallest size's
+IMPORT_MS = 3.0
 
 
 def median_time(fn, repeats):
@@ -47,17 +62,22 @@ def pyyaml(loader, root):
 
 
 def import_cost(rounds):
-    """Extra start-up time of `import tarvex` over a bare interpreter."""
+    """Extra start-up time of `import tarvex` over a bare interpreter, as the
+    difference of the median start-up times, and the median time of the
+    import statement itself in a fresh interpreter."""
     def start(code):
         t = time.perf_counter()
         subprocess.run([sys.executable, "-c", code], check=True)
         return time.perf_counter() - t
 
-    bare, with_import = [], []
+    timed_import = "import time; t = time.perf_counter(); import tarvex; print(time.perf_counter() - t)"
+    bare, with_import, statement = [], [], []
     for _ in range(rounds):
         bare.append(start("pass"))
         with_import.append(start("import tarvex"))
-    return statistics.median(with_import) - statistics.median(bare)
+        out = subprocess.run([sys.executable, "-c", timed_import], check=True, capture_output=True, text=True)
+        statement.append(float(out.stdout))
+    return statistics.median(with_import) - statistics.median(bare), statistics.median(statement)
 
 
 def bench_size(floor_binary, n, rounds):
@@ -77,6 +97,12 @@ def bench_size(floor_binary, n, rounds):
             "generate_sql duckdb": lambda: tarvex.generate_sql(path, query, "duckdb"),
             "generate_sql tsql": lambda: tarvex.generate_sql(path, query, "tsql"),
         }
+        # The generated project must be clean, or the functions would time
+        # their refusals instead of their work.
+        for check in ("validate", "lint"):
+            found = getattr(tarvex, check)(path)
+            if found:
+                sys.exit(f"generated project of {n} models is not clean: {check} reports {found[:3]}")
         for name, fn in columns.items():  # warm caches and check every call works
             if fn is not None:
                 fn()
@@ -92,6 +118,29 @@ def bench_size(floor_binary, n, rounds):
                 else:
                     samples[name].append(median_time(fn, repeats))
         return {name: statistics.median(values) for name, values in samples.items()}
+
+
+def verdicts(results, sizes, import_ms):
+    """One line per target: what it asks, the worst figure, met or MISSED."""
+    lines = []
+
+    def line(ok, text):
+        lines.append(f"{'met   ' if ok else 'MISSED'} {text}")
+
+    ratio = {n: {name: t / results[n]["floor"] for name, t in results[n].items()} for n in sizes}
+    for name, ceiling in CEILINGS.items():
+        worst = max(ratio[n][name] for n in sizes)
+        line(worst <= ceiling, f"{name} <= {ceiling}x floor at every size (worst {worst:.2f}x)")
+    slowest = min(results[n]["CSafeLoader"] / results[n][name] for n in sizes for name in CEILINGS)
+    line(slowest >= PEER_SPEEDUP, f"every function >= {PEER_SPEEDUP:.0f}x faster than CSafeLoader "
+                                  f"(least {slowest:.1f}x)")
+    if len(sizes) > 1:
+        small, large = min(sizes), max(sizes)
+        growth = max(ratio[large][name] / ratio[small][name] for name in CEILINGS)
+        line(growth <= LINEARITY, f"{large}-model ratio <= {LINEARITY}x the {small}-model ratio "
+                                  f"(worst {growth:.2f}x)")
+    line(import_ms <= IMPORT_MS, f"import tarvex adds <= {IMPORT_MS:.0f} ms (adds {import_ms:.2f} ms)")
+    return lines
 
 
 def main():
@@ -112,7 +161,11 @@ def main():
             t = results[n][name]
             cells.append(f"{t * 1e3:.2f} ({t / results[n]['floor']:.2f}x)")
         print(f"| {name} | " + " | ".join(cells) + " |")
-    print(f"\nimport tarvex adds {import_cost(15) * 1e3:.2f} ms to a bare interpreter start")
+    added, statement = import_cost(31)
+    print(f"\nimport tarvex adds {added * 1e3:.2f} ms to a bare interpreter start "
+          f"(the import statement itself: {statement * 1e3:.2f} ms)\n")
+    for text in verdicts(results, sizes, max(added, statement) * 1e3):
+        print(text)
 
 
 if __name__ == "__main__":

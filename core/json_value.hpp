@@ -99,6 +99,9 @@ class Value {
 std::string to_string(const Value& value);
 // Appends the text of `value` to `out`.
 void write(const Value& value, std::string& out);
+// Appends `text` as a JSON string, quoted and escaped as write() does, for
+// writers that print records straight to text without building a tree.
+void write_string(std::string_view text, std::string& out);
 
 // The deepest nesting of arrays and objects that parse() accepts.
 inline constexpr int kMaxDepth = 127;

@@ -28,13 +28,36 @@ constexpr std::array<char, 256> kEscapes = [] {
   return table;
 }();
 
+// Whether any of eight bytes needs an escape: a control byte, '"' or '\\'.
+// Each test looks at a byte's low seven bits, so it cannot carry into the
+// next byte; a byte from 0x80 up never needs an escape, whatever those say.
+bool word_needs_escape(const char* bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  const std::uint64_t low7 = word & ~kHigh;  // each byte below 0x80
+  const std::uint64_t control = (low7 + kOnes * (0x80 - 0x20)) & kHigh;  // clear where the byte was < 0x20
+  const std::uint64_t quote = ((low7 ^ (kOnes * '"')) + kOnes * 0x7F) & kHigh;  // clear where it was '"'
+  const std::uint64_t backslash = ((low7 ^ (kOnes * '\\')) + kOnes * 0x7F) & kHigh;
+  return ((control & quote & backslash) | (word & kHigh)) != kHigh;
+}
+
+}  // namespace
+
 void write_string(std::string_view text, std::string& out) {
   out += '"';
   const char* run = text.data();
   const char* const end = run + text.size();
-  for (const char* p = run; p != end; ++p) {
+  const char* p = run;
+  for (;;) {
+    while (end - p >= 8 && !word_needs_escape(p)) p += 8;
+    if (p == end) break;
     const char escape = kEscapes[static_cast<unsigned char>(*p)];
-    if (escape == 0) continue;
+    if (escape == 0) {
+      ++p;
+      continue;
+    }
     out.append(run, p);
     out += '\\';
     out += escape;
@@ -45,11 +68,13 @@ void write_string(std::string_view text, std::string& out) {
       out += kHex[byte >> 4];
       out += kHex[byte & 0xF];
     }
-    run = p + 1;
+    run = ++p;
   }
   out.append(run, end);
   out += '"';
 }
+
+namespace {
 
 template <typename Integer>
 void write_integer(Integer n, std::string& out) {

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <utility>
 
-#include "core/unicode_escape.hpp"
-#include "core/utf8.hpp"
 #include "core/yaml_scalar.hpp"
 
 namespace tarvex {
@@ -56,12 +54,6 @@ class ObjectBuilder {
 
 constexpr std::string_view kGrainExpectation =
     "expected one of `hour`, `day`, `week`, `month`, `quarter`, `year`";
-
-void append_hex(std::string& out, std::uint32_t code) {
-  char buffer[8];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, code, 16);
-  out.append(buffer, result.ptr);
-}
 
 template <typename Integer>
 std::string integer_found(Integer n) {
@@ -236,34 +228,6 @@ std::string describe_json_value(const json::Value& value) {
     std::string operator()(const json::Object&) const { return "map"; }
   };
   return std::visit(Describe{}, value.storage());
-}
-
-std::string quoted_for_message(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
-  for (std::size_t i = 0; i < text.size();) {
-    const Utf8Step step = decode_utf8(text.substr(i));
-    switch (step.code_point) {
-      case U'"': out += "\\\""; break;
-      case U'\\': out += "\\\\"; break;
-      case U'\t': out += "\\t"; break;
-      case U'\r': out += "\\r"; break;
-      case U'\n': out += "\\n"; break;
-      case U'\0': out += "\\0"; break;
-      default:
-        if (step.valid && !is_escaped_in_quotes(step.code_point)) {
-          out.append(text.substr(i, step.length));
-        } else {
-          out += "\\u{";
-          append_hex(out, static_cast<std::uint32_t>(step.code_point));
-          out += '}';
-        }
-    }
-    i += step.length;
-  }
-  out += '"';
-  return out;
 }
 
 }  // namespace tarvex

@@ -12,6 +12,7 @@
 
 #include "core/json_value.hpp"
 #include "core/model.hpp"
+#include "core/unicode_escape.hpp"  // quoted_for_message, used with describe_json_value
 
 namespace tarvex {
 
@@ -44,10 +45,5 @@ std::expected<TimeGrain, std::string> time_grain_from_json(const json::Value& va
 // "boolean `true`", "integer `5`", "floating point `1.5`", "string \"x\"",
 // "sequence" or "map".
 std::string describe_json_value(const json::Value& value);
-
-// `text` between double quotes, with `"`, `\`, tab, CR, LF and NUL escaped
-// as \", \\, \t, \r, \n, \0, every other character that could hide on
-// screen (is_escaped_in_quotes) and every malformed byte as \u{hex}.
-std::string quoted_for_message(std::string_view text);
 
 }  // namespace tarvex

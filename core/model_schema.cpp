@@ -181,7 +181,7 @@ class SchemaBuilder {
       if (is_required(field)) required.push_back(field.name);
     }
     std::sort(required.begin(), required.end());
-    require(!required.empty(), "every record of a model file has a required field");
+    require(!required.empty(), "schema serializes: every record of a model file has a required field");
     json::Array required_array;
     for (std::string_view name : required) required_array.emplace_back(name);
 
@@ -219,7 +219,7 @@ class SchemaBuilder {
     for (const RecordSpec& spec : kRecords) {
       if (spec.name == type) return record(spec);
     }
-    internal_failure("schema names an undefined type " + std::string(type));
+    internal_failure("schema serializes: no definition for type " + std::string(type));
   }
 
   json::Value property(const FieldSpec& field) {

@@ -64,6 +64,14 @@ int compare_paths(std::string_view a, std::string_view b) {
   if (common == a.size() && common == b.size()) return 0;
   const std::size_t separator = a.substr(0, common).rfind('/');
   const std::size_t start = separator == std::string_view::npos ? 0 : separator + 1;
+  // Most often both paths end in one plain name after that point (the files
+  // of one directory): then the names decide, byte by byte.
+  const std::string_view a_rest = a.substr(start);
+  const std::string_view b_rest = b.substr(start);
+  const auto plain_name = [](std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+  };
+  if (plain_name(a_rest) && plain_name(b_rest)) return a_rest < b_rest ? -1 : 1;
   Components left(a, start);
   Components right(b, start);
   for (;;) {

@@ -144,7 +144,9 @@ Document Document::parse(std::string_view text) {
     event.kind = kind;
     event.position = position_of(source.start_mark);
     event.tag = tag_kind(tag);
-    if (event.tag == TagKind::Local) event.tag_text = document.arena_->store(tag, std::strlen(reinterpret_cast<const char*>(tag)));
+    if (event.tag == TagKind::Local) {
+      event.tag_text = document.arena_->store(tag, std::strlen(reinterpret_cast<const char*>(tag)));
+    }
     if (anchor != nullptr) anchors.insert_or_assign(reinterpret_cast<const char*>(anchor), index);
     return index;
   };

@@ -36,7 +36,9 @@ Failure EventReader::stopped() const {
 
 Status EventReader::text(Node node, const NodePath& path, std::string& out) {
   const Event& event = *node.event;
-  if (event.kind != EventKind::Scalar) return located(std::unexpected(wrong_type(event, expecting::kString)), path, node);
+  if (event.kind != EventKind::Scalar) {
+    return located(std::unexpected(wrong_type(event, expecting::kString)), path, node);
+  }
   out.assign(event.text);
   return {};
 }

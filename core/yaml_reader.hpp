@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -87,8 +88,10 @@ class EventReader {
       }
       case EventKind::SequenceStart:
       case EventKind::MappingStart: {
+        // Past its end, or onto the Stop event when the parser stopped inside
+        // it, so that the next take reports why.
         Node node{&event, cursor};
-        cursor = event.link + 1;
+        cursor = events_[event.link].kind == EventKind::Stop ? event.link : event.link + 1;
         return node;
       }
       default: {
@@ -212,7 +215,7 @@ class EventReader {
   static Status missing(const RecordShape& shape, std::uint32_t seen) {
     const std::uint32_t absent = shape.required & ~seen;
     if (absent == 0) return {};
-    return std::unexpected(missing_field(shape.keys[static_cast<std::size_t>(__builtin_ctz(absent))]));
+    return std::unexpected(missing_field(shape.keys[static_cast<std::size_t>(std::countr_zero(absent))]));
   }
 
   template <class ReadItem>

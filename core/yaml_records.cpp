@@ -1,7 +1,10 @@
 // The record readers of model files and the manifest: per record its keys in
 // declared order, which are required, and how each value is read.
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "core/yaml_read.hpp"
 #include "core/yaml_reader.hpp"
@@ -224,7 +227,8 @@ class RecordReader {
         case kRelationshipType: return reader_.enumeration(value, at, kCardinalityNames, out.type);
         case kRelationshipOn: return optional_text(value, at, out.on);
         case kRelationshipColumns:
-          return reader_.optional(value, out.columns, [&](JoinColumns& columns) { return join_columns(value, at, columns); });
+          return reader_.optional(value, out.columns,
+                                  [&](JoinColumns& columns) { return join_columns(value, at, columns); });
       }
       return {};
     });
@@ -313,23 +317,24 @@ class RecordReader {
   }
 
   Status u32(Node node, const NodePath& path, std::uint32_t& out) {
-    std::uint64_t value = 0;
-    Status status = reader_.unsigned_integer(node, path, std::numeric_limits<std::uint32_t>::max(), yaml::expecting::kU32, value);
-    out = static_cast<std::uint32_t>(value);
-    return status;
+    return unsigned_integer(node, path, yaml::expecting::kU32, out);
   }
 
   Status u16(Node node, const NodePath& path, std::uint16_t& out) {
+    return unsigned_integer(node, path, yaml::expecting::kU16, out);
+  }
+
+  template <class T>
+  Status unsigned_integer(Node node, const NodePath& path, std::string_view expecting, T& out) {
     std::uint64_t value = 0;
-    Status status = reader_.unsigned_integer(node, path, std::numeric_limits<std::uint16_t>::max(), yaml::expecting::kU16, value);
-    out = static_cast<std::uint16_t>(value);
+    Status status = reader_.unsigned_integer(node, path, std::numeric_limits<T>::max(), expecting, value);
+    if (status) out = static_cast<T>(value);
     return status;
   }
 
   template <class T>
   Status list(Node node, const NodePath& path, std::vector<T>& out,
               Status (RecordReader::*read_item)(Node, const NodePath&, T&)) {
-    out.clear();
     return reader_.list(node, path, [&](Node item, const NodePath& at) -> Status {
       return (this->*read_item)(item, at, out.emplace_back());
     });

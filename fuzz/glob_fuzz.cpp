@@ -5,7 +5,6 @@
 // position {n}: {reason}", one of three reasons, n within the pattern; a walk
 // ends, returns each path once, and returns only paths that exist.
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -49,7 +48,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fs::create_directory_symlink("..", sandbox / "models/a/b/up");  // a loop under **
   fs::create_directory_symlink("../models", sandbox / "other/loop");
   fs::create_symlink("missing.yml", sandbox / "models/dangling.yml");
-  if (chdir(sandbox.c_str()) != 0) std::abort();
   std::atexit(remove_sandbox);
   return 0;
 }
@@ -75,12 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (text.empty() || text.front() == '/' || text.find("..") != std::string_view::npos ||
       text.find('\0') != std::string_view::npos)
     return 0;
-  auto matches = pattern->walk();
+  // Walked from the sandbox, as the loader joins patterns to the project root.
+  auto rooted = GlobPattern::compile(sandbox.native() + "/" + std::string(text));
+  fuzz::check(rooted.has_value(), "a pattern compiles alone but not below a directory", text);
+  auto matches = rooted->walk();
   std::set<std::string> seen;
   for (const auto& path : matches) {
     fuzz::check(seen.insert(path).second, "walk returned a path twice", path);
     struct stat st;
     fuzz::check(lstat(path.c_str(), &st) == 0, "walk returned a path that does not exist", path);
+    fuzz::check(path.starts_with(sandbox.native() + "/"), "walk left the directory it was given", path);
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "python/binding.hpp"
+#include "python/py_str.hpp"
 
 namespace tarvex::py {
 namespace {
@@ -65,7 +66,7 @@ Ref json_value_to_python(const json::Value& value) {
   json::write(value, text);
   Ref loads(PyObject_GetAttrString(module.get(), "loads"));
   if (!loads) return {};
-  Ref argument(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+  Ref argument = new_str(text);
   if (!argument) return {};
   if (text.size() < kPauseCollectorFrom) return call_one(loads.get(), argument.get());
   const CollectorPause pause;

@@ -113,11 +113,17 @@ struct NumberLit {
   std::string text;  // as written: 1, 1.50, .5, 1e10
   bool operator==(const NumberLit&) const = default;
 };
+// A string literal. Where backslash escapes apply (E'..', and plain strings
+// of dialects with escapes), the value is the text between the quotes as
+// written and is printed back verbatim: the escape sets differ between
+// dialects (octal, hex, \u, \% kept or not), so only the dialect itself can
+// resolve them without changing the meaning. Otherwise the value is the text
+// with doubled quotes resolved, and the printer doubles them again.
 struct StringLit {
-  std::string value;    // escapes resolved
-  char prefix = 0;      // 0, 'E' or 'N'
-  char quote = '\'';    // ' or, where the dialect reads "..." as a string, "
-  bool escapes = false; // backslash escapes apply (printer re-escapes)
+  std::string value;
+  char prefix = 0;       // 0, 'E' or 'N'
+  char quote = '\'';     // ' or, where the dialect reads "..." as a string, "
+  bool escapes = false;  // value holds the body as written, escapes included
   bool operator==(const StringLit&) const = default;
 };
 struct BoolLit {

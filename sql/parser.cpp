@@ -27,12 +27,12 @@ enum Prec : int {
 };
 
 // Words that can never start an expression, nor serve as a bare name or an
-// implicit alias.
-constexpr std::array<std::string_view, 33> kReserved{
-    "ALL",   "AND",  "AS",     "ASC",   "BETWEEN", "BY",     "DESC",   "DISTINCT", "ELSE",
-    "END",   "ESCAPE", "EXCEPT", "FROM", "GROUP",  "HAVING", "ILIKE",  "IN",       "INTERSECT",
-    "IS",    "JOIN", "LIKE",   "LIMIT", "OFFSET",  "ON",     "OR",     "ORDER",    "SELECT",
-    "THEN",  "UNION", "USING", "WHEN",  "WHERE",   "XOR"};
+// implicit alias. XOR is not among them: xor(a, b) is a function in places.
+constexpr std::array<std::string_view, 32> kReserved{
+    "ALL",    "AND",    "AS",        "ASC",  "BETWEEN", "BY",    "DESC",  "DISTINCT",
+    "ELSE",   "END",    "ESCAPE",    "EXCEPT", "FROM",  "GROUP", "HAVING", "ILIKE",
+    "IN",     "INTERSECT", "IS",     "JOIN", "LIKE",    "LIMIT", "OFFSET", "ON",
+    "OR",     "ORDER",  "SELECT",    "THEN", "UNION",   "USING", "WHEN",  "WHERE"};
 
 // Words that end a select item or a table reference instead of naming its alias.
 constexpr std::array<std::string_view, 13> kClauseWords{"CROSS",   "FULL",   "INNER",  "LEFT",   "RIGHT",
@@ -170,24 +170,14 @@ class Parser {
     s.quote = raw.front();
     s.escapes = t.prefix == 'E' || (t.prefix == 0 && d_.backslash_escapes);
     std::string_view body = raw.substr(1, raw.size() - 2);
+    if (s.escapes) {
+      s.value = body;
+      return s;
+    }
     s.value.reserve(body.size());
     for (std::size_t i = 0; i < body.size(); ++i) {
-      char c = body[i];
-      if (s.escapes && c == '\\' && i + 1 < body.size()) {
-        char e = body[++i];
-        switch (e) {
-          case 'n': c = '\n'; break;
-          case 't': c = '\t'; break;
-          case 'r': c = '\r'; break;
-          case 'b': c = '\b'; break;
-          case 'f': c = '\f'; break;
-          case '0': c = '\0'; break;
-          default: c = e; break;
-        }
-      } else if (c == s.quote) {
-        ++i;  // the doubled quote
-      }
-      s.value.push_back(c);
+      s.value.push_back(body[i]);
+      if (body[i] == s.quote) ++i;  // a doubled quote stands for one
     }
     return s;
   }

@@ -66,27 +66,13 @@ void print_name(std::string& out, const std::vector<Ident>& parts) {
 void print_string(std::string& out, const StringLit& s) {
   if (s.prefix) out.push_back(s.prefix);
   out.push_back(s.quote);
-  for (char c : s.value) {
-    if (s.escapes) {
-      switch (c) {
-        case '\\': out += "\\\\"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\t': out += "\\t"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\b': out += "\\b"; continue;
-        case '\f': out += "\\f"; continue;
-        case '\0': out += "\\0"; continue;
-        default: break;
-      }
-      if (c == s.quote) {
-        out.push_back('\\');
-        out.push_back(c);
-        continue;
-      }
-    } else if (c == s.quote) {
+  if (s.escapes) {
+    out += s.value;
+  } else {
+    for (char c : s.value) {
       out.push_back(c);
+      if (c == s.quote) out.push_back(c);
     }
-    out.push_back(c);
   }
   out.push_back(s.quote);
 }

@@ -68,6 +68,29 @@ def nested(depth):
     return value
 
 
+def nested_objects(depth):
+    value = {}
+    for _ in range(depth - 1):
+        value = {"k": value}
+    return value
+
+
+@pytest.mark.parametrize("deep", [nested(128), nested_objects(128), [{"k": nested(126)}]])
+def test_query_nesting_limit_counts_arrays_and_objects(make_project, deep):
+    path = make_project(MINIMAL_PROJECT)
+    with pytest.raises(RuntimeError, match="^recursion limit exceeded at line 1 column "):
+        tarvex.generate_sql(path, deep)
+
+
+@pytest.mark.parametrize("text", ["\ud800", "\udc00", "a\ud800b", "\ud800\ud800", "\udc00\ud800"])
+def test_unpaired_surrogate_in_the_query_raises_runtime_error(make_project, text):
+    path = make_project(MINIMAL_PROJECT)
+    with pytest.raises(RuntimeError) as caught:
+        tarvex.generate_sql(path, {"metrics": [text]})
+    assert type(caught.value) is RuntimeError
+    assert " at line 1 column " in str(caught.value)
+
+
 def test_query_nesting_limit(make_project):
     path = make_project(MINIMAL_PROJECT)
     with pytest.raises(RuntimeError, match="^recursion limit exceeded at line 1 column 128$"):

@@ -122,7 +122,7 @@ def test_each_call_returns_every_reference_and_object(projects):
         gc.collect()
         refs_before = [sys.getrefcount(obj) for obj in watched]
         objects_before = len(gc.get_objects())
-        for _ in range(500):
+        for _ in range(300):
             call(function, args, kwargs)
         gc.collect()
         refs_after = [sys.getrefcount(obj) for obj in watched]

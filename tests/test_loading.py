@@ -49,7 +49,9 @@ def test_manifest_of_another_name_sets_the_root(make_project):
         ("./m/*.yml", ".", "m/b.yml"),
     ],
 )
-def test_bare_manifest_name_resolves_against_working_directory(make_project, tmp_path, monkeypatch, pattern, target, shown):
+def test_bare_manifest_name_resolves_against_working_directory(
+    make_project, tmp_path, monkeypatch, pattern, target, shown
+):
     make_project({"semantic.yml": manifest(pattern), "m/a.yml": model("t"), "m/b.yml": model("t")})
     monkeypatch.chdir(tmp_path)
     assert duplicate_files(target) == [shown]

@@ -86,6 +86,24 @@ TEST(JsonWriter, StringEscapes) {
   EXPECT_EQ(json::to_string(""), R"("")");
 }
 
+// Long texts are scanned several bytes at a time: every byte value, at every
+// place of such a stretch, is escaped exactly as on its own. Bytes from 0x80
+// up that share their low bits with '"', '\\' or a control byte stay as they
+// are.
+TEST(JsonWriter, EveryByteAtEveryPlaceOfALongText) {
+  for (int c = 0; c < 0x100; ++c) {
+    const std::string alone = json::to_string(std::string(1, static_cast<char>(c)));
+    const std::string escaped = alone.substr(1, alone.size() - 2);
+    for (std::size_t at = 0; at < 24; ++at) {
+      std::string text(24, 'x');
+      text[at] = static_cast<char>(c);
+      const std::string expected = "\"" + std::string(at, 'x') + escaped + std::string(23 - at, 'x') + "\"";
+      ASSERT_EQ(json::to_string(text), expected) << "byte " << c << " at " << at;
+    }
+  }
+  EXPECT_EQ(json::to_string(std::string("\xa2\xdc\x80\x9f\xff\xe2\x80\xa8", 8)), "\"\xa2\xdc\x80\x9f\xff\xe2\x80\xa8\"");
+}
+
 TEST(JsonWriter, EveryControlCharacter) {
   for (int c = 0; c < 0x20; ++c) {
     const std::string text = json::to_string(std::string(1, static_cast<char>(c)));

@@ -23,6 +23,12 @@ TEST(ComparePaths, ComponentByComponent) {
            Case{"./z", "../a"},           // "." before ".." before a name
            Case{"../z", "a"},
            Case{"m/x.yml", "m/\xC3\xA9.yml"},  // multi-byte names compare as bytes
+           // Files of one directory, and the names there that are no file.
+           Case{"m/ab", "m/abc"},
+           Case{"m/.b", "m/a"},
+           Case{"m/.", "m/a"},   // "m" itself
+           Case{"m/..", "m/a"},  // ".." before a name
+           Case{"m/", "m/a"},
        }) {
     EXPECT_LT(compare_paths(c.less, c.greater), 0) << c.less << " < " << c.greater;
     EXPECT_GT(compare_paths(c.greater, c.less), 0) << c.greater << " > " << c.less;

@@ -49,7 +49,8 @@ TEST(Parser, GrammarPrintsBackInOneCanonicalLine) {
       {kPg, "e'a\\nb\\'c'", "E'a\\nb\\'c'"},
       {kTsql, "n'x''y'", "N'x''y'"},
       {kDbx, "'a\\tb' || \"c\\\"d\"", "'a\\tb' || \"c\\\"d\""},
-      {kDbx, "'it''s'", "'it\\'s'"},
+      {kDbx, "'it''s' + 'a\\_b' + '\\u00e9'", "'it''s' + 'a\\_b' + '\\u00e9'"},
+      {kPg, "E'\\x41\\101' || e'\\\\'", "E'\\x41\\101' || E'\\\\'"},
       {kSnow, "'a\\'b\\\\'", "'a\\'b\\\\'"},
       {kDuck, "true AND false OR null", "TRUE AND FALSE OR NULL"},
       {kDuck, "date '2024-01-01' < timestamp '2024-01-01 10:00'", "DATE '2024-01-01' < TIMESTAMP '2024-01-01 10:00'"},
@@ -89,7 +90,7 @@ TEST(Parser, GrammarPrintsBackInOneCanonicalLine) {
       {kDuck, "(select max(x) from t) > ((1))", "(SELECT max(x) FROM t) > ((1))"},
       {kDuck, "(a, b) in ((1, 2), (3, 4))", "(a, b) IN ((1, 2), (3, 4))"},
       // calls
-      {kDuck, "now()", "now()"},
+      {kDuck, "now() + xor(a, b)", "now() + xor(a, b)"},
       {kDuck, "count(*) + count(t.*) + count(distinct x) + count(all y)",
        "count(*) + count(t.*) + count(DISTINCT x) + count(ALL y)"},
       {kSnow, "\"My Fn\"(1) + analytics.fn(a => 1, b)", "\"My Fn\"(1) + analytics.fn(a => 1, b)"},
@@ -265,6 +266,41 @@ TEST(Parser, LongOperatorChainsNeedNoDeepRecursion) {
     walk(copy, [&](ExprPtr&) { ++visited; });
     EXPECT_GT(visited, static_cast<std::size_t>(n));
   }
+}
+
+TEST(Walk, VisitsChildrenFirstLeftToRightSubqueriesIncluded) {
+  auto e = parse_expression("f(a, g(b)) + c IN (SELECT d FROM t WHERE e)", kDuck);
+  ASSERT_TRUE(e.has_value());
+  std::vector<std::string> order;
+  walk(*e, [&](ExprPtr& node) { order.push_back(print_expression(*node)); });
+  const std::vector<std::string> expected{"a", "b", "g(b)", "f(a, g(b))", "c", "f(a, g(b)) + c", "d", "e",
+                                          "f(a, g(b)) + c IN (SELECT d FROM t WHERE e)"};
+  EXPECT_EQ(order, expected);
+}
+
+TEST(Walk, NodesPutInPlaceByTheStepAreNotVisited) {
+  auto e = parse_expression("a + b", kDuck);
+  ASSERT_TRUE(e.has_value());
+  int steps = 0;
+  walk(*e, [&](ExprPtr& node) {
+    ++steps;
+    if (node->is<Identifier>()) node = std::move(*parse_expression("wrap(inner)", kDuck));
+  });
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(print_expression(**e), "wrap(inner) + wrap(inner)");
+}
+
+TEST(Clone, CopiesAreDeepAndIndependent) {
+  auto e = parse_expression("CASE WHEN x IN (SELECT y FROM t) THEN sum(z) OVER (PARTITION BY w) END", kPg);
+  ASSERT_TRUE(e.has_value());
+  ExprPtr copy = clone(**e);
+  EXPECT_TRUE(same_tree(**e, *copy));
+  walk(copy, [](ExprPtr& node) {
+    if (Identifier* id = node->as<Identifier>()) id->name.value += "2";
+  });
+  EXPECT_FALSE(same_tree(**e, *copy));
+  EXPECT_EQ(print_expression(**e), "CASE WHEN x IN (SELECT y FROM t) THEN sum(z) OVER (PARTITION BY w) END");
+  EXPECT_EQ(print_expression(*copy), "CASE WHEN x2 IN (SELECT y2 FROM t) THEN sum(z2) OVER (PARTITION BY w2) END");
 }
 
 // Random sentences over SQL fragments: whatever parses must print back to a

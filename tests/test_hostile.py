@@ -1,0 +1,390 @@
+"""Hostile input: every file, text and path a caller can hand over ends in a
+result or its error text, never in a crash, a hang or exhausted memory.
+
+Large inputs are generated into tmp_path; how fast each is refused is the
+benchmark's business, not these tests'.
+"""
+
+import json
+import os
+import stat
+import sys
+from pathlib import Path
+
+import pytest
+
+import tarvex
+from conftest import MANIFEST, MINIMAL_PROJECT, ORDERS, write_files
+
+FIXTURES = Path(__file__).resolve().parent / "fixtures" / "hostile"
+
+MODEL_KEYS = "one of `version`, `source`, `table`, `columns`, `metrics`, `relationships`, `views`, `context`"
+
+
+def project_with_model(root, model_text, name="orders.yml"):
+    """A project whose one model file holds model_text (str or bytes); returns (project, model path)."""
+    root = Path(root)
+    write_files(root, {"semantic.yml": MANIFEST})
+    model = root / "models" / name
+    model.parent.mkdir(parents=True, exist_ok=True)
+    if isinstance(model_text, str):
+        model_text = model_text.encode("utf-8")
+    model.write_bytes(model_text)
+    return str(root), str(model)
+
+
+def load_error(path):
+    with pytest.raises(ValueError) as caught:
+        tarvex.validate(path)
+    return str(caught.value)
+
+
+# ---------------------------------------------------------------- aliases
+
+
+def test_billion_laughs_is_refused_at_the_first_replayed_list():
+    # Nine levels of lists of aliases: no record field takes a list of lists,
+    # so the first replayed level is already the wrong kind.
+    project = str(FIXTURES / "billion-laughs")
+    message = load_error(project)
+    assert message.startswith("failed to parse " + project + "/models/laughs.yml: columns[0].synonyms[0]: ")
+    assert "invalid type: sequence, expected a string at line " in message
+
+
+def test_one_list_replayed_into_every_column_hits_the_repetition_limit(tmp_path):
+    # 2,000 texts anchored once and replayed as the synonyms of 2,000 columns:
+    # four million texts from a document of some 20,000 events.
+    texts = ", ".join(["lol"] * 2000)
+    columns = "".join(f"  - {{name: c{i}, type: string, synonyms: *lol}}\n" for i in range(2000))
+    text = (
+        "version: 1\nsource: {format: parquet, location: x.parquet}\ntable:\n  name: t\n"
+        f"  tags: &lol [{texts}]\ncolumns:\n{columns}"
+    )
+    project, model = project_with_model(tmp_path, text)
+    assert load_error(project) == f"failed to parse {model}: repetition limit exceeded"
+
+
+def test_a_shared_list_a_person_would_write_still_reads(tmp_path):
+    synonyms = ", ".join(f"word{i}" for i in range(50))
+    columns = "".join(f"  - {{name: c{i}, type: string, synonyms: *words}}\n" for i in range(200))
+    text = (
+        "version: 1\nsource: {format: parquet, location: x.parquet}\ntable:\n  name: t\n  owner: o\n"
+        f"  tags: &words [{synonyms}]\ncolumns:\n{columns}"
+    )
+    project, _ = project_with_model(tmp_path, text)
+    bundle = tarvex.compile_bundle(project)
+    assert len(bundle["tables"]["t"]["columns"]) == 200
+    assert bundle["tables"]["t"]["columns"][199]["synonyms"][49] == "word49"
+
+
+# ---------------------------------------------------------------- nesting
+
+
+@pytest.mark.parametrize(
+    "text, expected",
+    [
+        ("[" * 10000 + "]" * 10000, "invalid type: sequence, expected struct Model"),
+        ("version: 1\ncolumns: " + "[" * 10000 + "]" * 10000,
+         "columns[0]: invalid type: sequence, expected struct Column at line 2 column 11"),
+        ("{a: " * 10000 + "1" + "}" * 10000, f"unknown field `a`, expected {MODEL_KEYS} at line 1 column 2"),
+        ("version: 1\ntable: " + "{name: " * 10000 + "t" + "}" * 10000,
+         "table.name: invalid type: map, expected a string at line 2 column 15"),
+        ("version: 1\ncolumns:\n" + "".join(" " * i + "- \n" for i in range(0, 20000, 2)),
+         "columns[0]: invalid type: sequence, expected struct Column at line 4 column 3"),
+    ],
+    ids=["flow-sequences", "columns", "flow-mappings", "names", "block-sequences"],
+)
+def test_yaml_nested_ten_thousand_deep(tmp_path, text, expected):
+    project, model = project_with_model(tmp_path, text)
+    assert load_error(project) == f"failed to parse {model}: {expected}"
+
+
+def test_json_query_nested_ten_thousand_deep(make_project):
+    project = make_project(MINIMAL_PROJECT)
+    deep = []
+    for _ in range(10000):
+        deep = [deep]
+    # json.dumps gives up first, and its exception passes unchanged.
+    with pytest.raises(RecursionError):
+        tarvex.generate_sql(project, {"metrics": deep})
+    deep = []
+    for _ in range(200):
+        deep = [deep]
+    with pytest.raises(RuntimeError, match=r"^recursion limit exceeded at line 1 column 1\d\d$"):
+        tarvex.generate_sql(project, {"metrics": deep})
+
+
+DEEP_SQL = [
+    ("(" * 10000 + "amount" + ")" * 10000),
+    ("- " * 10000 + "amount"),
+    ("NOT " * 10000 + "amount"),
+    ("f(" * 10000 + "amount" + ")" * 10000),
+    ("CASE WHEN " * 10000 + "amount" + " THEN 1 END" * 10000),
+    ("amount + (" * 10000 + "amount" + ")" * 10000),
+    ("CAST(" * 10000 + "amount" + " AS int)" * 10000),
+]
+
+
+@pytest.mark.parametrize("expr", DEEP_SQL, ids=["parens", "minus", "not", "calls", "case", "right-nested", "casts"])
+@pytest.mark.parametrize("where", ["metric", "metric-filter", "query-filter"])
+def test_sql_nested_ten_thousand_deep(make_project, expr, where):
+    model = ORDERS + "    filters: [amount > 0]\n"
+    query = {"metrics": ["revenue"]}
+    if where == "metric":
+        model = model.replace("expr: SUM(amount)", "expr: " + json.dumps("SUM(" + expr + ")"))
+    elif where == "metric-filter":
+        model = model.replace("filters: [amount > 0]", "filters: [" + json.dumps(expr) + "]")
+    else:
+        query["filters"] = [expr]
+    project = make_project({"semantic.yml": MANIFEST, "models/orders.yml": model})
+    with pytest.raises(ValueError) as caught:
+        tarvex.generate_sql(project, query)
+    error = json.loads(str(caught.value))
+    assert error["code"] == "bad_expression"
+    assert error["message"] == "sql parser error: recursion limit exceeded"
+
+
+CHAINS = {
+    "plus": " + ".join(["amount"] * 100000),
+    "and": " AND ".join(["amount"] * 100000),
+    "concat": " || ".join(["amount"] * 100000),
+    "equals": " = ".join(["amount"] * 100000),
+    "casts": "amount" + "::int" * 100000,
+    "is-null": "amount" + " IS NULL" * 100000,
+    "between": "amount" + " BETWEEN 1 AND 2" * 100000,
+    "arguments": "coalesce(" + ", ".join(["amount"] * 100000) + ")",
+}
+
+
+@pytest.mark.parametrize("chain", CHAINS.values(), ids=CHAINS.keys())
+def test_sql_chains_of_a_hundred_thousand_operands(make_project, chain):
+    # Long, flat chains nest the tree as deeply as they are long: parsing,
+    # printing, qualifying and freeing must not recurse along them.
+    model = ORDERS.replace("expr: SUM(amount)", "expr: " + json.dumps("SUM(" + chain + ")"))
+    project = make_project({"semantic.yml": MANIFEST, "models/orders.yml": model})
+    sql = tarvex.generate_sql(project, {"metrics": ["revenue"], "filters": [chain]})
+    assert sql.count('"orders"."amount"') == 2 * chain.count("amount")
+
+
+# ---------------------------------------------------------------- size
+
+
+def test_fifty_megabyte_model_file(tmp_path):
+    line = "    " + "x" * 95 + "\n"
+    body = line * (50 * 1024 * 1024 // len(line))
+    head = "version: 1\nsource: {format: parquet, location: x.parquet}\ntable:\n  name: t\n  description: |\n"
+    project, model = project_with_model(tmp_path, head + body + "columns: []\nbogus: 1\n")
+    lines = 5 + body.count("\n") + 2
+    assert load_error(project) == (
+        f"failed to parse {model}: unknown field `bogus`, expected {MODEL_KEYS} at line {lines} column 1"
+    )
+    Path(model).write_text(head + body, encoding="utf-8")
+    assert tarvex.validate(project) == []
+    del body
+
+
+# ---------------------------------------------------------------- bytes
+
+
+INVALID_UTF8 = {
+    "key": b"version: 1\nsou\xffrce: {format: csv}\n",
+    "text": b"version: 1\ntable:\n  name: t\n  description: caf\xe9\n",
+    "quoted-text": b'version: 1\ntable:\n  name: "t\xc3"\n',
+    "block-text": b"version: 1\ncontext: |\n  line\n  \xed\xa0\x80 surrogate\n",
+    "enumeration": b"version: 1\nsource:\n  format: parq\xfeet\n",
+    "boolean": b"version: 1\ncolumns:\n  - name: a\n    type: int64\n    primary_key: tr\x80ue\n",
+    "integer": b"version: 1\xc0\xaf\n",
+    "list-item": b"version: 1\ntable:\n  name: t\n  tags: [a, \xf8\x88\x80\x80\x80]\n",
+    "tag": b"version: 1\ntable:\n  name: t\n  status: !certi\xf5fied\n",
+    "anchor": b"version: 1\ntable: &t\xff\n  name: t\n",
+    "comment": b"# \xff\nversion: 1\n",
+    "truncated-at-end": b"version: 1\ncontext: \xe2\x82",
+}
+
+
+@pytest.mark.parametrize("text", INVALID_UTF8.values(), ids=INVALID_UTF8.keys())
+def test_invalid_utf8_in_a_model_file(tmp_path, text):
+    project, model = project_with_model(tmp_path, text)
+    assert load_error(project) == f"failed to read {model}: stream did not contain valid UTF-8"
+
+
+def test_invalid_utf8_in_the_manifest(tmp_path):
+    (tmp_path / "semantic.yml").write_bytes(b"tarvex: 1\nproject:\n  name: caf\xe9\nmodels: []\n")
+    assert load_error(str(tmp_path)) == f"failed to read {tmp_path}/semantic.yml: stream did not contain valid UTF-8"
+
+
+def test_invalid_utf8_in_a_file_name_shows_as_replacement_characters(tmp_path):
+    bad = ORDERS.replace("type: int64", "type: int65")
+    write_files(tmp_path, {"semantic.yml": MANIFEST})
+    (tmp_path / "models").mkdir()
+    (tmp_path / os.fsdecode(b"models/\xff\xfe.yml")).write_text(bad, encoding="utf-8")
+    [diagnostic] = [d for d in tarvex.validate(str(tmp_path)) if "int65" in d["message"]]
+    assert diagnostic["file"] == "models/\ufffd\ufffd.yml"
+
+
+@pytest.mark.parametrize(
+    "text, position",
+    [(b"version: 1\n\x00\n", 11), (b"\x00", 0), (b"version: 1\ntable:\n  name: t\x00x\n", 27)],
+    ids=["line", "alone", "inside-a-value"],
+)
+def test_nul_bytes_in_a_model_file(tmp_path, text, position):
+    project, model = project_with_model(tmp_path, text)
+    suffix = f" at position {position}" if position else ""
+    assert load_error(project) == f"failed to parse {model}: control characters are not allowed{suffix}"
+
+
+def test_escaped_nul_bytes_arrive_unchanged(make_project):
+    model = ORDERS.replace("name: orders", 'name: orders\n  description: "a\\0b"')
+    project = make_project({"semantic.yml": MANIFEST, "models/orders.yml": model})
+    assert tarvex.compile_bundle(project)["tables"]["orders"]["table"]["description"] == "a\x00b"
+    assert "a\x00b" in tarvex.context_markdown(project)
+
+
+def test_a_nul_byte_in_a_model_pattern_names_no_file(make_project):
+    # Cut short at the NUL, the pattern would name models/orders.yml.
+    manifest = MANIFEST.replace("  - models/*.yml", '  - "models/orders.yml\\0/../nothing"')
+    project = make_project({"semantic.yml": manifest, "models/orders.yml": ORDERS})
+    assert tarvex.compile_bundle(project)["tables"] == {}
+
+
+def test_a_nul_byte_in_the_path_argument_names_no_project(make_project):
+    project = make_project(MINIMAL_PROJECT)
+    for path in (project + "\x00/elsewhere", project + "/semantic.yml\x00"):
+        assert load_error(path) == "manifest not found at " + path
+
+
+def test_lone_surrogates_in_arguments(make_project):
+    project = make_project(MINIMAL_PROJECT)
+    with pytest.raises(UnicodeEncodeError):
+        tarvex.validate(project + "\ud800")
+    with pytest.raises(UnicodeEncodeError):
+        tarvex.generate_sql(project, {"metrics": ["revenue"]}, "duck\udcffdb")
+    # json.dumps escapes it; the reader refuses the unpaired surrogate.
+    with pytest.raises(RuntimeError, match=r" at line 1 column \d+$"):
+        tarvex.generate_sql(project, {"metrics": ["rev\ud800enue"]})
+
+
+# ---------------------------------------------------------------- the file system
+
+
+def loop_project(tmp_path):
+    write_files(tmp_path, {
+        "semantic.yml": MANIFEST.replace("models/*.yml", "models/**/*.yml"),
+        "models/orders.yml": ORDERS,
+        "models/a/customers.yml": ORDERS.replace("name: orders", "name: customers"),
+    })
+    models = tmp_path / "models"
+    (models / "a" / "up").symlink_to("..")           # models/a/up -> models
+    (models / "a" / "self").symlink_to(".")          # models/a/self -> models/a
+    (models / "a" / "b").symlink_to(models / "c")    # a two-link cycle
+    (models / "c").symlink_to(models / "a" / "b")
+    return str(tmp_path)
+
+
+def test_symlink_loops_under_a_recursive_pattern(tmp_path):
+    project = loop_project(tmp_path)
+    tables = tarvex.compile_bundle(project)["tables"]
+    assert sorted(tables) == ["customers", "orders"]
+
+
+def test_a_link_to_itself_is_a_read_error(tmp_path):
+    project, _ = project_with_model(tmp_path, ORDERS)
+    (tmp_path / "models" / "self.yml").symlink_to("self.yml")
+    assert load_error(project) == (
+        f"failed to read {project}/models/self.yml: Too many levels of symbolic links (os error 40)"
+    )
+
+
+def test_a_dangling_link_is_a_read_error(tmp_path):
+    project, _ = project_with_model(tmp_path, ORDERS)
+    (tmp_path / "models" / "gone.yml").symlink_to("nowhere.yml")
+    assert load_error(project) == f"failed to read {project}/models/gone.yml: No such file or directory (os error 2)"
+
+
+def test_a_fifo_matched_by_a_pattern_is_refused_without_blocking(tmp_path):
+    project, _ = project_with_model(tmp_path, ORDERS)
+    os.mkfifo(tmp_path / "models" / "pipe.yml")
+    assert load_error(project) == f"failed to read {project}/models/pipe.yml: not a regular file"
+
+
+@pytest.mark.parametrize("device", ["/dev/zero", "/dev/null", "/dev/urandom"])
+def test_a_device_named_by_a_pattern_is_refused_without_reading(make_project, device):
+    if not os.path.exists(device):
+        pytest.skip(f"no {device}")
+    project = make_project({"semantic.yml": MANIFEST.replace("models/*.yml", device)})
+    assert load_error(project) == f"failed to read {device}: not a regular file"
+
+
+def test_a_device_or_fifo_as_the_manifest_is_not_found(tmp_path):
+    os.mkfifo(tmp_path / "pipe")
+    for path in ("/dev/zero", str(tmp_path / "pipe")):
+        assert load_error(path) == "manifest not found at " + path
+
+
+def run_unprivileged(function):
+    """Runs function() in a child process that the permission bits apply to; returns its result or exception text."""
+    read_end, write_end = os.pipe()
+    pid = os.fork()
+    if pid == 0:  # pragma: no cover - the child
+        try:
+            os.close(read_end)
+            if os.geteuid() == 0:
+                os.setgroups([])
+                os.setgid(65534)
+                os.setuid(65534)
+            try:
+                outcome = ["result", function()]
+            except Exception as exc:  # noqa: BLE001 - handed to the parent as text
+                outcome = [type(exc).__name__, str(exc)]
+            os.write(write_end, json.dumps(outcome).encode())
+        finally:
+            os._exit(0)
+    os.close(write_end)
+    with os.fdopen(read_end, "rb") as pipe:
+        data = pipe.read()
+    os.waitpid(pid, 0)
+    return json.loads(data)
+
+
+@pytest.fixture
+def open_tmp(tmp_path_factory):
+    # pytest's own temporary root is private to its owner; the unprivileged
+    # child needs to reach the project.
+    base = tmp_path_factory.mktemp("shared")
+    for p in [base, *base.parents]:
+        if p == Path(p.anchor) or p == Path("/tmp"):
+            break
+        p.chmod(p.stat().st_mode | stat.S_IXOTH | stat.S_IROTH)
+    return base
+
+
+@pytest.mark.skipif(sys.platform != "linux", reason="permission bits as on Linux")
+def test_unreadable_places(open_tmp):
+    write_files(open_tmp, {
+        "semantic.yml": MANIFEST.replace("models/*.yml", "models/**/*.yml"),
+        "models/orders.yml": ORDERS,
+        "models/locked/hidden.yml": ORDERS.replace("name: orders", "name: hidden"),
+    })
+    for p in open_tmp.rglob("*"):
+        p.chmod(0o755 if p.is_dir() else 0o644)
+    project = str(open_tmp)
+    locked = open_tmp / "models" / "locked"
+    locked.chmod(0)
+    try:
+        # A directory that cannot be listed is passed over.
+        assert run_unprivileged(lambda: sorted(tarvex.compile_bundle(project)["tables"])) == ["result", ["orders"]]
+        locked.chmod(0o755)
+        (locked / "hidden.yml").chmod(0)
+        assert run_unprivileged(lambda: tarvex.validate(project)) == [
+            "ValueError",
+            f"failed to read {project}/models/locked/hidden.yml: Permission denied (os error 13)",
+        ]
+        (locked / "hidden.yml").chmod(0o644)
+        (open_tmp / "semantic.yml").chmod(0)
+        assert run_unprivileged(lambda: tarvex.lint(project)) == [
+            "ValueError",
+            f"failed to read {project}/semantic.yml: Permission denied (os error 13)",
+        ]
+    finally:
+        locked.chmod(0o755)
+        (open_tmp / "semantic.yml").chmod(0o644)
