@@ -223,7 +223,11 @@ std::string describe_json_value(const json::Value& value) {
     std::string operator()(std::uint64_t n) const { return integer_found(n); }
     std::string operator()(std::int64_t n) const { return integer_found(n); }
     std::string operator()(double d) const { return "floating point `" + yaml::write_float(d) + "`"; }
-    std::string operator()(const std::string& s) const { return "string " + quoted_for_message(s); }
+    std::string operator()(const std::string& s) const {
+      std::string text = "string ";
+      append_quoted_for_message(text, s);
+      return text;
+    }
     std::string operator()(const json::Array&) const { return "sequence"; }
     std::string operator()(const json::Object&) const { return "map"; }
   };

@@ -154,12 +154,11 @@ class EventReader {
     return located(std::move(status), path, node);
   }
 
-  // A map of named entries: each entry handed to
-  // `read_entry(name_node, value_node)` with the map's path for the name.
-  // The empty value is the empty map.
-  template <class ReadEntry>
-  Status map(Node node, const NodePath& path, ReadEntry&& read_entry) {
-    Status status = map_body(node, read_entry);
+  // A map of named entries: for each entry `read_name(name_node)`, then
+  // `read_value(value_node)`. The empty value is the empty map.
+  template <class ReadName, class ReadValue>
+  Status map(Node node, const NodePath& path, ReadName&& read_name, ReadValue&& read_value) {
+    Status status = map_body(node, read_name, read_value);
     return located(std::move(status), path, node);
   }
 
@@ -234,8 +233,8 @@ class EventReader {
     return {};
   }
 
-  template <class ReadEntry>
-  Status map_body(Node node, ReadEntry& read_entry) {
+  template <class ReadName, class ReadValue>
+  Status map_body(Node node, ReadName& read_name, ReadValue& read_value) {
     const Event& event = *node.event;
     if (event.is_empty_plain()) return {};
     if (event.kind != EventKind::MappingStart) return std::unexpected(wrong_type(event, expecting::kMap));
@@ -245,9 +244,10 @@ class EventReader {
     while (events_[cursor].kind != EventKind::MappingEnd) {
       auto name = take(cursor);
       if (!name) return std::unexpected(std::move(name.error()));
+      if (Status status = read_name(*name); !status) return status;
       auto value = take(cursor);
       if (!value) return std::unexpected(std::move(value.error()));
-      if (Status status = read_entry(*name, *value); !status) return status;
+      if (Status status = read_value(*value); !status) return status;
     }
     return {};
   }

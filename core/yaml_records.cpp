@@ -292,14 +292,15 @@ class RecordReader {
 
   // A repeated name replaces the earlier entry.
   Status connections(Node node, const NodePath& path, ConnectionMap& out) {
-    return reader_.map(node, path, [&](Node name_node, Node value) -> Status {
-      std::string name;
-      if (Status status = reader_.text(name_node, path, name); !status) return status;
-      Connection entry;
-      if (Status status = connection(value, path.key(name), entry); !status) return status;
-      out.insert_or_assign(std::move(name), std::move(entry));
-      return {};
-    });
+    std::string name;
+    return reader_.map(
+        node, path, [&](Node name_node) { return reader_.text(name_node, path, name); },
+        [&](Node value) -> Status {
+          Connection entry;
+          if (Status status = connection(value, path.key(name), entry); !status) return status;
+          out.insert_or_assign(std::move(name), std::move(entry));
+          return {};
+        });
   }
 
   Status text(Node node, const NodePath& path, std::string& out) { return reader_.text(node, path, out); }

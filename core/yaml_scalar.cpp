@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "core/unicode_escape.hpp"
-#include "core/utf8.hpp"
 
 namespace tarvex::yaml {
 namespace {
@@ -135,19 +134,6 @@ bool underflows(std::string_view text) {
   return position + exponent <= 0;
 }
 
-void append_escaped(std::string& out, char32_t c) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  char digits[8];
-  int count = 0;
-  do {
-    digits[count++] = kHex[c & 0xF];
-    c >>= 4;
-  } while (c != 0);
-  out += "\\u{";
-  while (count > 0) out += digits[--count];
-  out += '}';
-}
-
 }  // namespace
 
 bool is_null_word(std::string_view text) { return text == "~" || text == "null" || text == "Null" || text == "NULL"; }
@@ -257,35 +243,8 @@ std::string found_integer(const Integer& value) {
 }
 
 std::string found_string(std::string_view text) {
-  std::string out = "string \"";
-  out.reserve(text.size() + 10);
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F && c != '"' && c != '\\') {
-      out += c;
-      ++i;
-      continue;
-    }
-    switch (c) {
-      case '"': out += "\\\""; ++i; continue;
-      case '\\': out += "\\\\"; ++i; continue;
-      case '\t': out += "\\t"; ++i; continue;
-      case '\r': out += "\\r"; ++i; continue;
-      case '\n': out += "\\n"; ++i; continue;
-      case '\0': out += "\\0"; ++i; continue;
-      default: break;
-    }
-    const Utf8Step step = decode_utf8(text.substr(i));
-    if (step.valid && !is_escaped_in_quotes(step.code_point)) {
-      out.append(text, i, step.length);
-    } else {
-      append_escaped(out, step.code_point);
-    }
-    i += step.length;
-  }
-  out += '"';
+  std::string out = "string ";
+  append_quoted_for_message(out, text);
   return out;
 }
 

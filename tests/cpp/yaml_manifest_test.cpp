@@ -81,6 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "connections: invalid type: unit value, expected a map at line 4 column 14"},
         ErrorCase{"connection_name_not_a_scalar", with_base("connections:\n  [a]: {kind: duckdb}\n"),
                   "connections: invalid type: sequence, expected a string at line 5 column 3"},
+        ErrorCase{"connection_name_not_a_scalar_before_a_syntax_error", with_base("connections: {[a"),
+                  "connections: invalid type: sequence, expected a string at line 4 column 15"},
+        ErrorCase{"connection_value_cut_by_a_syntax_error", with_base("connections: {wh: [a"),
+                  "did not find expected ',' or ']' at line 5 column 1, while parsing a flow sequence at line 4 "
+                  "column 19"},
         ErrorCase{"kind_display_name", with_base("connections:\n  wh: {kind: Postgres}\n"),
                   "connections.wh.kind: unknown variant `Postgres`, expected " + std::string(kKinds) +
                       " at line 5 column 14"},
