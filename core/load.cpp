@@ -47,7 +47,9 @@ std::expected<void, LoadError> load_entry(const std::string& root, const std::st
                                           std::vector<ModelFile>& models) {
   auto pattern = GlobPattern::compile(join_path(root, entry));
   if (!pattern) return fail(LoadError::Glob{entry, std::move(pattern.error())});
-  for (std::string& matched : pattern->walk()) {
+  std::vector<std::string> matches = pattern->walk();
+  models.reserve(models.size() + matches.size());
+  for (std::string& matched : matches) {
     auto text = read_text_file(matched);
     if (!text) return fail(LoadError::Read{std::move(matched), std::move(text.error())});
     auto model = read_model(*text);

@@ -176,7 +176,9 @@ class EventReader {
   };
 
   static Status located(Status status, const NodePath& path, Node node) {
-    if (!status) locate(status.error(), path.write(), node.event->position);
+    if (!status && status.error().kind == YamlErrorKind::Message && !status.error().located) {
+      locate(status.error(), path.write(), node.event->position);
+    }
     return status;
   }
 

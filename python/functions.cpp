@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/bundle.hpp"
+#include "core/bundle_text.hpp"
 #include "core/diagnostic.hpp"
 #include "core/lint.hpp"
 #include "core/load.hpp"
@@ -101,7 +102,9 @@ Ref compile_bundle_body(PyObject* args, PyObject* kwargs) {
   if (!path) return {};
   std::optional<Project> project = load_project_or_raise(*path);
   if (!project || !require_valid_project(*project)) return {};
-  return json_value_to_python(build_bundle(std::move(*project)).to_json());
+  std::string text;
+  write_bundle_json(build_bundle(std::move(*project)), text);
+  return json_text_to_python(text);
 }
 
 Ref context_markdown_body(PyObject* args, PyObject* kwargs) {

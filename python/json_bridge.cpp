@@ -59,11 +59,15 @@ class CollectorPause {
 // `sys.modules["json"]` is honoured; its failures pass unchanged.
 
 Ref json_value_to_python(const json::Value& value) {
-  Ref module(PyImport_ImportModule("json"));
-  if (!module) return {};
   std::string text;
   text.reserve(128);
   json::write(value, text);
+  return json_text_to_python(text);
+}
+
+Ref json_text_to_python(std::string_view text) {
+  Ref module(PyImport_ImportModule("json"));
+  if (!module) return {};
   Ref loads(PyObject_GetAttrString(module.get(), "loads"));
   if (!loads) return {};
   Ref argument = new_str(text);

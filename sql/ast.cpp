@@ -122,6 +122,18 @@ void collect(E& node, std::vector<Slot*>& out) {
       node.node);
 }
 
+// Node kinds that never hold a child.
+bool is_leaf(const Expr& e) {
+  return std::visit(
+      [](const auto& n) {
+        using T = std::remove_cvref_t<decltype(n)>;
+        return std::is_same_v<T, Identifier> || std::is_same_v<T, CompoundIdentifier> ||
+               std::is_same_v<T, Wildcard> || std::is_same_v<T, NumberLit> || std::is_same_v<T, StringLit> ||
+               std::is_same_v<T, BoolLit> || std::is_same_v<T, NullLit> || std::is_same_v<T, TypedString>;
+      },
+      e.node);
+}
+
 ExprPtr shallow_copy(const Expr& e) { return ExprPtr(new Expr(Node(e.node))); }
 
 }  // namespace
@@ -132,6 +144,10 @@ void child_slots(const Expr& node, std::vector<const ExprPtr*>& out) { collect<c
 void ExprPtr::reset() {
   Expr* root = std::exchange(p_, nullptr);
   if (root == nullptr) return;
+  if (is_leaf(*root)) {
+    delete root;
+    return;
+  }
   // Children are detached before their parent is deleted, so deleting a node
   // never recurses, whatever the depth of the tree.
   std::vector<ExprPtr*> slots;

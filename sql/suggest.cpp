@@ -45,6 +45,33 @@ std::size_t distance(const std::u32string& a, const std::u32string& b) {
   return row.back();
 }
 
+// The distance when it is at most `limit`, else limit + 1. A path through the
+// table that strays more than `limit` cells from the diagonal already costs
+// more than `limit`, so only that band is filled: the work grows with the
+// length of the texts, not with its square, and a very long name cannot stall
+// a suggestion.
+std::size_t bounded_distance(const std::u32string& a, const std::u32string& b, std::size_t limit) {
+  const std::size_t over = limit + 1;
+  if ((a.size() > b.size() ? a.size() - b.size() : b.size() - a.size()) > limit) return over;
+  // row[j]: the distance between the first i characters of a and the first j
+  // of b, capped at `over`; cells outside the band stay at `over`.
+  std::vector<std::size_t> row(b.size() + 1, over);
+  for (std::size_t j = 0; j <= b.size() && j <= limit; ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    const std::size_t first = i > limit ? i - limit : 1;
+    const std::size_t last = std::min(b.size(), i + limit);
+    std::size_t diagonal = row[first - 1];
+    row[first - 1] = first == 1 ? std::min(i, over) : over;
+    for (std::size_t j = first; j <= last; ++j) {
+      const std::size_t above = row[j];
+      const std::size_t replace = diagonal + (a[i - 1] == b[j - 1] ? 0 : 1);
+      row[j] = std::min({above + 1, row[j - 1] + 1, replace, over});
+      diagonal = above;
+    }
+  }
+  return std::min(row.back(), over);
+}
+
 template <typename NamesOf>
 std::vector<std::string> suggest_distinct(std::span<const ModelFile> models, std::string_view text, NamesOf names_of) {
   std::unordered_set<std::string_view> seen;
@@ -65,11 +92,7 @@ std::vector<std::string> closest_matches(std::string_view text, std::span<const 
   const std::u32string wanted = code_points(text);
   std::vector<std::pair<std::size_t, std::string_view>> kept;
   for (const std::string_view candidate : candidates) {
-    const std::u32string points = code_points(candidate);
-    // The distance is at least the difference in length.
-    const std::size_t longer = std::max(points.size(), wanted.size());
-    if (longer - std::min(points.size(), wanted.size()) > kMaxDistance) continue;
-    const std::size_t d = distance(wanted, points);
+    const std::size_t d = bounded_distance(wanted, code_points(candidate), kMaxDistance);
     if (d <= kMaxDistance) kept.emplace_back(d, candidate);
   }
   // Stable, so equal names keep their given order (they are equal anyway).

@@ -204,3 +204,24 @@ def test_project_with_two_diagnostics_is_refused(make_project, function):
         function(path)
     assert str(error.value) == REFUSAL
     assert error.value.args == (REFUSAL,)
+
+
+def test_table_names_sort_by_bytes(make_project):
+    def model(name, targets=()):
+        relationships = "".join(f"  - to: {t}\n    type: many_to_one\n    on: id\n" for t in targets)
+        return (
+            f"version: 1\nsource:\n  format: parquet\n  location: {name}.parquet\ntable:\n  name: {name}\n"
+            f"columns:\n  - name: id\n    type: int64\n    primary_key: true\n"
+            + (f"relationships:\n{relationships}" if targets else "")
+        )
+
+    names = ["order_items", "order", "Zeta", "alpha", "\u00e9t\u00e9"]
+    files = {"semantic.yml": "tarvex: 1\nproject:\n  name: g\nmodels:\n  - m/*.yml\n"}
+    files.update({f"m/{i}.yml": model(name) for i, name in enumerate(names)})
+    files["m/hub.yml"] = model("hub", names)
+    bundle = tarvex.compile_bundle(make_project(files))
+    in_byte_order = ["Zeta", "alpha", "hub", "order", "order_items", "\u00e9t\u00e9"]
+    assert list(bundle["tables"]) == in_byte_order
+    assert list(bundle["join_graph"]) == in_byte_order
+    assert bundle["join_graph"]["hub"] == ["Zeta", "alpha", "order", "order_items", "\u00e9t\u00e9"]
+    assert bundle["join_graph"]["order"] == ["hub"]

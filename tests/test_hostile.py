@@ -183,6 +183,18 @@ def test_fifty_megabyte_model_file(tmp_path):
     del body
 
 
+def test_a_model_file_larger_than_memory(tmp_path):
+    if "libasan" in Path("/proc/self/maps").read_text():
+        pytest.skip("AddressSanitizer aborts on an allocation it cannot serve instead of failing it")
+    project, model = project_with_model(tmp_path, ORDERS)
+    try:
+        os.truncate(model, 2 * 1024**4)  # sparse: takes no room on disk
+    except OSError:
+        pytest.skip("the file system has no room for a sparse file this large")
+    with pytest.raises(MemoryError):
+        tarvex.validate(project)
+
+
 # ---------------------------------------------------------------- bytes
 
 

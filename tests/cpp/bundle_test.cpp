@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+// Records are built with designated initializers that name only the fields
+// a case cares about; the rest take their defaults on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
 #include <limits>
 #include <string>
 #include <utility>
@@ -46,7 +50,9 @@ void expect_sorted_keys(const json::Value& value) {
   if (const json::Object* object = value.as_object()) {
     const std::string* previous = nullptr;
     for (const auto& [key, inner] : *object) {
-      if (previous) EXPECT_LT(*previous, key);
+      if (previous) {
+        EXPECT_LT(*previous, key);
+      }
       previous = &key;
       expect_sorted_keys(inner);
     }
@@ -297,14 +303,21 @@ TEST(JoinGraph, LoneTableHasAnEmptyEntry) {
 }
 
 TEST(JoinGraph, NamesSortByBytes) {
+  // "\xC3\xA9" (e-acute) must sort after every ASCII name, as unsigned bytes do.
   const Bundle bundle = build_bundle(project_of(
-      {model_named("order_items", {"order"}), model_named("hub", {"order_items", "order", "Zeta", "alpha"}),
-       model_named("order"), model_named("Zeta"), model_named("alpha")}));
-  EXPECT_EQ(bundle.join_graph.at("hub"), (std::vector<std::string>{"Zeta", "alpha", "order", "order_items"}));
+      {model_named("order_items", {"order"}), model_named("hub", {"\xC3\xA9t\xC3\xA9", "order_items", "order", "Zeta", "alpha"}),
+       model_named("order"), model_named("Zeta"), model_named("alpha"), model_named("\xC3\xA9t\xC3\xA9")}));
+  EXPECT_EQ(bundle.join_graph.at("hub"),
+            (std::vector<std::string>{"Zeta", "alpha", "order", "order_items", "\xC3\xA9t\xC3\xA9"}));
   EXPECT_EQ(bundle.join_graph.at("order"), (std::vector<std::string>{"hub", "order_items"}));
   std::vector<std::string> keys;
   for (const auto& [key, _] : bundle.tables) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"Zeta", "alpha", "hub", "order", "order_items"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"Zeta", "alpha", "hub", "order", "order_items", "\xC3\xA9t\xC3\xA9"}));
+  const json::Value json = bundle.to_json();
+  expect_sorted_keys(json);
+  std::vector<std::string> json_keys;
+  for (const auto& [key, _] : *json.as_object()->find("join_graph")->as_object()) json_keys.push_back(key);
+  EXPECT_EQ(json_keys, keys);
 }
 
 TEST(JoinGraph, UnvalidatedProjectStillCompletes) {

@@ -15,7 +15,7 @@ namespace {
 
 // Every field of every record, set and unset, with texts that need escapes
 // and texts that do not.
-constexpr std::string_view kRich = R"(version: 4294967295
+constexpr std::string_view kRich = R"yaml(version: 4294967295
 source: {format: postgres, connection: "wh", schema: ops, relation: "o\"rders"}
 table:
   name: orders
@@ -57,7 +57,7 @@ views:
   - {name: v, description: "all \\ of it", sql: "SELECT 1"}
   - {name: w, sql: "SELECT\n2"}
 context: "free\r\ntext"
-)";
+)yaml";
 
 constexpr std::string_view kMinimal = "version: 0\nsource: {format: csv}\ntable: {name: customers}\n";
 

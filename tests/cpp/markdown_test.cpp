@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+// Records are built with designated initializers that name only the fields
+// a case cares about; the rest take their defaults on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>

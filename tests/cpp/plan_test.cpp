@@ -252,6 +252,39 @@ TEST(Suggestions, ClosestMatchesKeepsThreeWithinTwo) {
   EXPECT_TRUE(closest_matches("ab", far).empty());
 }
 
+TEST(Suggestions, ThresholdAgreesWithTheFullDistance) {
+  // Every pair of short texts over a small alphabet, multi-byte letters
+  // included: kept exactly when the distance is at most 2.
+  const std::vector<std::string> letters{"a", "b", "\u00e9"};
+  std::vector<std::string> texts{""};
+  for (std::size_t start = 0; texts.size() < 121;) {
+    const std::size_t end = texts.size();
+    for (std::size_t i = start; i < end; ++i) {
+      for (const std::string& letter : letters) texts.push_back(texts[i] + letter);
+    }
+    start = end;
+  }
+  for (const std::string& text : texts) {
+    for (const std::string& candidate : texts) {
+      const std::string_view names[] = {candidate};
+      const bool kept = !closest_matches(text, names).empty();
+      EXPECT_EQ(kept, levenshtein(text, candidate) <= 2) << text << " / " << candidate;
+    }
+  }
+}
+
+TEST(Suggestions, VeryLongNamesAreComparedInLinearTime) {
+  // A full distance table for these would have 10^12 cells.
+  const std::string column(1'000'000, 'a');
+  std::string near = column;
+  near.back() = 'b';
+  near.insert(near.begin() + 500'000, 'c');
+  std::string far = column;
+  far[10] = far[20] = far[30] = 'x';
+  const std::string_view names[] = {column, far};
+  EXPECT_EQ(closest_matches(near, names), std::vector<std::string>{column});
+}
+
 PlanError error(PlanErrorVariant detail) { return PlanError(std::move(detail)); }
 
 TEST(PlanErrorText, JsonAndMessagePerCode) {

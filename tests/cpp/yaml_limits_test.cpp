@@ -139,6 +139,17 @@ TEST(AliasTest, AnAnchoredListReplayedAsSynonymsOf50000ColumnsIsRefused) {
   EXPECT_EQ(model_error(text), "repetition limit exceeded");
 }
 
+TEST(HostileInputTest, ACollectionCutByTheParserIsNeverReadPast) {
+  Document document = Document::parse("[[a");
+  EventReader reader(document);
+  std::uint32_t cursor = 1;
+  ASSERT_TRUE(reader.take(cursor));
+  EXPECT_EQ(cursor, 3u);
+  auto next = reader.take(cursor);
+  ASSERT_FALSE(next);
+  EXPECT_EQ(next.error().kind, YamlErrorKind::Syntax);
+}
+
 TEST(HostileInputTest, BrokenBytesGiveAnErrorText) {
   EXPECT_EQ(model_error(std::string("\0", 1)), "control characters are not allowed");
   EXPECT_EQ(model_error("version: 1\n\xc0\x80"), "invalid length of a UTF-8 sequence at position 11");

@@ -83,8 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "connections: invalid type: sequence, expected a string at line 5 column 3"},
         ErrorCase{"connection_name_not_a_scalar_before_a_syntax_error", with_base("connections: {[a"),
                   "connections: invalid type: sequence, expected a string at line 4 column 15"},
-        ErrorCase{"connection_value_cut_by_a_syntax_error", with_base("connections: {wh: [a"),
-                  "did not find expected ',' or ']' at line 5 column 1, while parsing a flow sequence at line 4 "
+        ErrorCase{"connection_value_of_the_wrong_kind_before_a_syntax_error", with_base("connections: {wh: [a"),
+                  "connections.wh: invalid type: sequence, expected struct Connection at line 4 column 19"},
+        ErrorCase{"connection_cut_by_a_syntax_error", with_base("connections: {wh: {kind: duckdb"),
+                  "did not find expected ',' or '}' at line 5 column 1, while parsing a flow mapping at line 4 "
                   "column 19"},
         ErrorCase{"kind_display_name", with_base("connections:\n  wh: {kind: Postgres}\n"),
                   "connections.wh.kind: unknown variant `Postgres`, expected " + std::string(kKinds) +
