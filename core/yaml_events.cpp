@@ -162,10 +162,14 @@ Document Document::parse(std::string_view text) {
     event.link = start;
   };
 
+  // One event record serves the whole parse: each event is released before
+  // the parser fills the record with the next (and by the holder on the way
+  // out), so the record needs no clearing of its own per event.
+  EventHolder holder;
+  yaml_event_t& source = holder.event;
   bool done = false;
   while (!done) {
-    EventHolder holder;
-    yaml_event_t& source = holder.event;
+    yaml_event_delete(&source);
     if (!parser.next(source)) {
       document.held_error_ = parser.error();
       break;
