@@ -1,5 +1,6 @@
 #include "core/yaml_reader.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -27,6 +28,35 @@ std::string NodePath::write() const {
     out += ']';
   }
   return out;
+}
+
+bool EventReader::replays_beyond_budget() const {
+  // Sums, alias by alias in document order, what `take` will add for it and
+  // for the aliases met while its node is replayed. An anchored collection
+  // lies wholly before every alias that names it once it is closed, so the
+  // replays inside it are already summed in `before`; an alias inside the
+  // open collection that it names would replay itself without end.
+  const std::uint64_t cap = replay_budget_ + 1;
+  std::vector<std::uint64_t> before;  // before[i]: the sum over the aliases among events [0, i)
+  std::uint64_t total = 0;
+  for (std::size_t i = 0; i < events_.size(); ++i) {
+    const Event& event = events_[i];
+    if (event.kind != EventKind::Alias) {
+      if (!before.empty()) before.push_back(total);
+      continue;
+    }
+    if (before.empty()) before.assign(i + 1, 0);
+    const Event& target = events_[event.link];
+    std::uint64_t cost = 1;
+    if (target.kind == EventKind::SequenceStart || target.kind == EventKind::MappingStart) {
+      if (target.link > i) return true;
+      cost = std::uint64_t{target.link} - event.link + 1 + (before[target.link] - before[event.link + 1]);
+    }
+    total = std::min(cap, total + cost);
+    if (total == cap) return true;
+    before.push_back(total);
+  }
+  return false;
 }
 
 Failure EventReader::stopped() const {

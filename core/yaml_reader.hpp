@@ -71,6 +71,11 @@ class EventReader {
         held_error_(document.held_error()),
         replay_budget_(kReplayFactor * document.node_event_count()) {}
 
+  // Whether reading every node of the document, as a successful read does,
+  // would replay more events than the budget allows: the read is then bound
+  // to fail, with AliasLimit or an earlier failure.
+  bool replays_beyond_budget() const;
+
   // The node that starts at `cursor`, which then moves past it. An alias
   // gives the node its anchor names; reaching the point where the parser
   // stopped gives the parser's error.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/invariant.hpp"
 #include "core/yaml_read.hpp"
 #include "core/yaml_reader.hpp"
 
@@ -112,7 +113,8 @@ constexpr RecordShape kManifest{"struct Manifest", kManifestKeys,
 // node to read and its path.
 class RecordReader {
  public:
-  explicit RecordReader(const yaml::Document& document) : reader_(document) {}
+  explicit RecordReader(const yaml::Document& document)
+      : reader_(document), discarding_(reader_.replays_beyond_budget()) {}
 
   Status model(Model& out) {
     return root([&](Node node, const NodePath& path) { return model(node, path, out); });
@@ -121,6 +123,8 @@ class RecordReader {
   Status manifest(Manifest& out) {
     return root([&](Node node, const NodePath& path) { return manifest(node, path, out); });
   }
+
+  bool discarding() const { return discarding_; }
 
  private:
   template <class ReadRoot>
@@ -298,15 +302,17 @@ class RecordReader {
         [&](Node value) -> Status {
           Connection entry;
           if (Status status = connection(value, path.key(name), entry); !status) return status;
-          out.insert_or_assign(std::move(name), std::move(entry));
+          if (!discarding_) out.insert_or_assign(std::move(name), std::move(entry));
           return {};
         });
   }
 
-  Status text(Node node, const NodePath& path, std::string& out) { return reader_.text(node, path, out); }
+  Status text(Node node, const NodePath& path, std::string& out) {
+    return reader_.text(node, path, discarding_ ? scratch_ : out);
+  }
 
   Status optional_text(Node node, const NodePath& path, std::optional<std::string>& out) {
-    return reader_.optional(node, out, [&](std::string& value) { return reader_.text(node, path, value); });
+    return reader_.optional(node, out, [&](std::string& value) { return text(node, path, value); });
   }
 
   Status optional_deprecation(Node node, const NodePath& path, std::optional<Deprecation>& out) {
@@ -337,11 +343,19 @@ class RecordReader {
   Status list(Node node, const NodePath& path, std::vector<T>& out,
               Status (RecordReader::*read_item)(Node, const NodePath&, T&)) {
     return reader_.list(node, path, [&](Node item, const NodePath& at) -> Status {
+      if (discarding_) out.clear();
       return (this->*read_item)(item, at, out.emplace_back());
     });
   }
 
   EventReader reader_;
+  // A document whose aliases replay beyond the budget cannot be read, yet
+  // its failure is the first one in reading order, which may come before the
+  // budget runs out. It is read all the same, but what it would expand to is
+  // dropped as it is read, so that refusing it takes little memory: texts go
+  // to one scratch string and a list keeps only the item being read.
+  bool discarding_;
+  std::string scratch_;
 };
 
 // Reads the first document of `text` as the root record, then refuses a
@@ -351,7 +365,9 @@ std::expected<Record, YamlError> read_document(std::string_view text, ReadRoot r
   const yaml::Document document = yaml::Document::parse(text);
   RecordReader reader(document);
   Record record;
-  if (Status status = read_root(reader, record); !status) return std::unexpected(std::move(status.error()).to_error());
+  Status status = read_root(reader, record);
+  require(!status || !reader.discarding(), "a read that replays beyond the budget fails");
+  if (!status) return std::unexpected(std::move(status.error()).to_error());
   if (document.held_error()) return std::unexpected(yaml::Failure(*document.held_error()).to_error());
   if (document.more_documents()) return std::unexpected(yaml::several_documents().to_error());
   return record;

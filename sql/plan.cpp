@@ -1,7 +1,6 @@
 #include "sql/plan.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -47,12 +46,24 @@ std::unordered_map<std::string_view, FoundMetric> index_metrics(const Project& p
   return index;
 }
 
-const Column* find_column(const Model& model, std::string_view name) {
-  for (const Column& column : model.columns) {
-    if (column.name == name) return &column;
+// The first column of each name, per model, built on a model's first lookup:
+// a query may name many dimensions on a wide table.
+class ColumnIndex {
+ public:
+  const Column* find(const Model& model, std::string_view name) {
+    auto [entry, added] = by_model_.try_emplace(&model);
+    auto& columns = entry->second;
+    if (added) {
+      columns.reserve(model.columns.size());
+      for (const Column& column : model.columns) columns.emplace(column.name, &column);
+    }
+    const auto it = columns.find(name);
+    return it == columns.end() ? nullptr : it->second;
   }
-  return nullptr;
-}
+
+ private:
+  std::unordered_map<const Model*, std::unordered_map<std::string_view, const Column*>> by_model_;
+};
 
 std::vector<JoinEdge> join_edges(const Project& project, const TableIndex& tables) {
   std::vector<JoinEdge> edges;
@@ -79,6 +90,68 @@ std::vector<JoinEdge> join_edges(const Project& project, const TableIndex& table
   }
   return edges;
 }
+
+// The edge list with each table's outgoing edges in list order, built once
+// per planning: a search then visits a table's own edges instead of scanning
+// the whole list, and many searches share one index.
+class JoinGraph {
+ public:
+  explicit JoinGraph(std::span<const JoinEdge> edges) : edges_(edges) {
+    sources_.reserve(edges.size());
+    targets_.reserve(edges.size());
+    for (const JoinEdge& edge : edges) {
+      sources_.push_back(id_of(edge.from));
+      targets_.push_back(id_of(edge.to));
+    }
+    outgoing_.resize(ids_.size());
+    for (std::size_t i = 0; i < edges.size(); ++i) outgoing_[sources_[i]].push_back(i);
+  }
+
+  // Breadth-first from `start`: tables in the order they entered the queue,
+  // each table's edges in list order, every table reached once.
+  std::optional<std::vector<std::size_t>> path(std::string_view start, std::string_view target,
+                                               bool allow_fan_out) const {
+    if (start == target) return std::vector<std::size_t>{};
+    const auto from = ids_.find(start);
+    const auto to = ids_.find(target);
+    if (from == ids_.end() || to == ids_.end()) return std::nullopt;
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> parent(ids_.size(), kNone);  // the edge that reached a table
+    std::vector<bool> visited(ids_.size(), false);
+    std::vector<std::size_t> queue{from->second};
+    visited[from->second] = true;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+      const std::size_t current = queue[head];
+      if (current == to->second) {
+        std::vector<std::size_t> path;
+        for (std::size_t at = current; at != from->second; at = sources_[path.back()]) path.push_back(parent[at]);
+        return std::vector<std::size_t>(path.rbegin(), path.rend());
+      }
+      for (const std::size_t position : outgoing_[current]) {
+        if (edges_[position].fans_out && !allow_fan_out) continue;
+        const std::size_t next = targets_[position];
+        if (visited[next]) continue;
+        visited[next] = true;
+        parent[next] = position;
+        queue.push_back(next);
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  // Tables are numbered in the order the edge list first names them.
+  std::size_t id_of(std::string_view name) {
+    const std::size_t next = ids_.size();
+    return ids_.try_emplace(name, next).first->second;
+  }
+
+  std::span<const JoinEdge> edges_;
+  std::unordered_map<std::string_view, std::size_t> ids_;
+  std::vector<std::size_t> sources_;                // the `from` id of each edge
+  std::vector<std::size_t> targets_;                // the `to` id of each edge
+  std::vector<std::vector<std::size_t>> outgoing_;  // by id: edge positions in list order
+};
 
 std::vector<std::string> copies(std::initializer_list<std::string_view> names) {
   std::vector<std::string> out;
@@ -163,18 +236,18 @@ class Planner {
     return std::nullopt;
   }
 
-  std::expected<DimensionRef, PlanError> resolve_qualified(const std::string& wanted) const {
+  std::expected<DimensionRef, PlanError> resolve_qualified(const std::string& wanted) {
     const std::size_t dot = wanted.find('.');
     const std::string_view table = std::string_view(wanted).substr(0, dot);
     const std::string_view column = std::string_view(wanted).substr(dot + 1);
     const Model* model = tables_.find(table);
     if (model == nullptr) return fail(UnknownDimension{wanted, {}});
-    if (const Column* found = find_column(*model, column)) return DimensionRef{model->table.name, found->name};
+    if (const Column* found = columns_.find(*model, column)) return DimensionRef{model->table.name, found->name};
     return fail(UnknownDimension{wanted, suggest_columns(project_.models, column)});
   }
 
   std::expected<DimensionRef, PlanError> resolve_bare(const std::string& wanted) {
-    if (const Column* found = find_column(*plan_.base, wanted)) {
+    if (const Column* found = columns_.find(*plan_.base, wanted)) {
       return DimensionRef{plan_.base->table.name, found->name};
     }
     const auto& owners = column_owners();
@@ -221,14 +294,14 @@ class Planner {
     std::unordered_set<std::string_view> joined{base};
     // Building the graph cannot fail, so it waits until a join is needed.
     std::vector<JoinEdge> edges;
-    bool have_edges = false;
+    std::optional<JoinGraph> graph;
     for (const DimensionRef& dimension : plan_.dimensions) {
       if (joined.contains(dimension.table)) continue;
-      if (!have_edges) {
+      if (!graph) {
         edges = join_edges(project_, tables_);
-        have_edges = true;
+        graph.emplace(edges);
       }
-      if (auto path = find_join_path(edges, base, dimension.table, false)) {
+      if (auto path = graph->path(base, dimension.table, false)) {
         for (const std::size_t position : *path) {
           const JoinEdge& edge = edges[position];
           if (!joined.insert(edge.to).second) continue;
@@ -236,7 +309,7 @@ class Planner {
         }
         continue;
       }
-      const auto risky = find_join_path(edges, base, dimension.table, true);
+      const auto risky = graph->path(base, dimension.table, true);
       if (!risky) return PlanError(NoJoinPath{std::string(base), std::string(dimension.table)});
       for (const std::size_t position : *risky) {
         const JoinEdge& edge = edges[position];
@@ -250,6 +323,7 @@ class Planner {
   const Project& project_;
   const Query& query_;
   TableIndex tables_;
+  ColumnIndex columns_;
   Plan plan_;
   std::optional<ColumnOwners> column_owners_;
 };
@@ -264,33 +338,7 @@ std::vector<JoinEdge> build_join_edges(const Project& project) { return join_edg
 
 std::optional<std::vector<std::size_t>> find_join_path(std::span<const JoinEdge> edges, std::string_view start,
                                                        std::string_view target, bool allow_fan_out) {
-  // Outgoing edges per table in list order: the same choices as scanning
-  // the whole list for each table, without the quadratic walk.
-  std::unordered_map<std::string_view, std::vector<std::size_t>> outgoing;
-  for (std::size_t i = 0; i < edges.size(); ++i) {
-    if (allow_fan_out || !edges[i].fans_out) outgoing[edges[i].from].push_back(i);
-  }
-  std::deque<std::string_view> queue{start};
-  std::unordered_set<std::string_view> visited{start};
-  std::unordered_map<std::string_view, std::size_t> parent;
-  while (!queue.empty()) {
-    const std::string_view current = queue.front();
-    queue.pop_front();
-    if (current == target) {
-      std::vector<std::size_t> path;
-      for (std::string_view at = target; at != start; at = edges[path.back()].from) path.push_back(parent.at(at));
-      return std::vector<std::size_t>(path.rbegin(), path.rend());
-    }
-    const auto it = outgoing.find(current);
-    if (it == outgoing.end()) continue;
-    for (const std::size_t position : it->second) {
-      const std::string_view next = edges[position].to;
-      if (!visited.insert(next).second) continue;
-      parent.emplace(next, position);
-      queue.push_back(next);
-    }
-  }
-  return std::nullopt;
+  return JoinGraph(edges).path(start, target, allow_fan_out);
 }
 
 }  // namespace tarvex

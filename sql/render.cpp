@@ -1,9 +1,9 @@
 #include "sql/render.hpp"
 
-#include <algorithm>
 #include <charconv>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -241,8 +241,10 @@ class Renderer {
       append_ordinals(order, grouping);
       return order;
     }
+    // A set, so that a long sort list against many output names stays linear.
+    const std::unordered_set<std::string_view> sortable(output_names_.begin(), output_names_.end());
     for (const OrderBy& item : query_.order_by) {
-      if (std::find(output_names_.begin(), output_names_.end(), item.field) == output_names_.end()) {
+      if (!sortable.contains(item.field)) {
         return std::unexpected(PlanError(plan_errors::UnknownSortField{item.field, output_names_}));
       }
       if (!order.empty()) order += ", ";

@@ -385,6 +385,10 @@ def test_failures_come_in_order(tmp_path):
      {"code": "unknown_dimension", "name": "customers.nope", "suggestions": []}),
     ({"metrics": ["revenue"], "order_by": [{"field": "customers.region"}], "dimensions": ["region"]},
      {"code": "unknown_sort_field", "name": "customers.region", "available": ["region", "revenue"]}),
+    # Names travel JSON-escaped; distances count characters, not UTF-8 bytes.
+    ({"metrics": ["größe\x01\"\\"]}, {"code": "unknown_metric", "name": "größe\x01\"\\", "suggestions": []}),
+    ({"metrics": ["revenue"], "dimensions": ["ééid"]},
+     {"code": "unknown_dimension", "name": "ééid", "suggestions": ["id"]}),
     ({"metrics": ["revenue"], "filters": ["amount > 0;"]},
      {"code": "bad_expression", "expr": "amount > 0;",
       "message": "unexpected trailing input starting at `;`; expected a single expression"}),

@@ -37,6 +37,13 @@ Project shop() {
   });
 }
 
+// prefix followed by n in decimal.
+std::string numbered(std::string_view prefix, int n) {
+  std::string text(prefix);
+  text += std::to_string(n);
+  return text;
+}
+
 std::string plan_error_json(const Project& p, const Query& q) {
   auto plan = plan_query(p, q);
   EXPECT_FALSE(plan.has_value());
@@ -162,6 +169,25 @@ TEST(Planner, RepeatedColumnCountsOncePerModel) {
   EXPECT_EQ(plan.error().to_json(), R"({"code":"fan_out_join","from":"a","to":"b"})");
 }
 
+TEST(Planner, ManyDimensionsOnAWideTableStayLinear) {
+  // Matching each of 100,000 dimensions against 50,000 columns one by one
+  // would take billions of comparisons.
+  constexpr int kColumns = 50'000;
+  std::vector<std::string> columns;
+  for (int i = 0; i < kColumns; ++i) columns.push_back(numbered("c", i));
+  columns.push_back("c0");  // a repeated name still denotes the first column
+  const Project p = project({model({"t", columns, {metric("m", "COUNT(*)")}})});
+  Query q = query({"m"});
+  for (int i = kColumns - 1; i >= 0; --i) {
+    q.dimensions.push_back(numbered("c", i));
+    q.dimensions.push_back(numbered("t.c", i));
+  }
+  auto plan = plan_query(p, q);
+  ASSERT_TRUE(plan);
+  ASSERT_EQ(plan->dimensions.size(), 2u * kColumns);
+  EXPECT_EQ(plan->dimensions.back().column.data(), p.models[0].model.columns[0].name.data());
+}
+
 TEST(Planner, JoinFailures) {
   const Project p = shop();
   EXPECT_EQ(plan_error_json(p, query({"revenue"}, {"warehouses.city"})),
@@ -222,6 +248,28 @@ TEST(Planner, ParallelEdgesUseTheEarlierDeclaration) {
   auto plan = plan_query(p, query({"m"}, {"label"}));
   ASSERT_TRUE(plan);
   EXPECT_EQ(plan->joins, (std::vector<JoinStep>{{"a", "b_id", "b", "id"}}));
+}
+
+TEST(Planner, LongChainJoinsEachTableOnce) {
+  // t0 -> t1 -> ... -> t1999, a dimension on every table, nearest first:
+  // each search starts again at the base and passes over what is joined.
+  constexpr int kTables = 2000;
+  std::vector<Model> models;
+  Query q = query({"m"});
+  for (int i = 0; i < kTables; ++i) {
+    const std::string name = numbered("t", i);
+    std::vector<Relationship> next;
+    if (i + 1 < kTables) next.push_back(joined(numbered("t", i + 1), C::ManyToOne, "up", "id"));
+    models.push_back(model({name, {"id", "up", numbered("c", i)}, {}, std::move(next)}));
+    q.dimensions.push_back(numbered("c", i));
+  }
+  models[0].metrics.push_back(metric("m", "COUNT(*)"));
+  const Project p = project(std::move(models));
+  auto plan = plan_query(p, q);
+  ASSERT_TRUE(plan) << plan.error().to_json();
+  ASSERT_EQ(plan->joins.size(), kTables - 1u);
+  EXPECT_EQ(plan->joins.front(), (JoinStep{"t0", "up", "t1", "id"}));
+  EXPECT_EQ(plan->joins.back(), (JoinStep{"t1998", "up", "t1999", "id"}));
 }
 
 TEST(JoinPath, BreadthFirstOverEdgeList) {

@@ -173,6 +173,21 @@ TEST(Render, UnknownSortFieldListsOutputNames) {
             R"({"code":"unknown_sort_field","name":"Revenue","available":["created_at_month","region","revenue"]})");
 }
 
+TEST(Render, LongSortListsStayLinear) {
+  // 100,000 sort fields, each checked against 100,001 output names.
+  Query q;
+  q.metrics = {"orders"};
+  q.dimensions.assign(100'000, "status");
+  q.order_by.assign(100'000, OrderBy{"orders", true});
+  const std::string text = sql(shop(), q, Dialect::DuckDb);
+  // The last line: ORDER BY and 100,000 items of `"orders" DESC, `.
+  const std::size_t order = text.rfind("\nORDER BY \"orders\" DESC, ");
+  ASSERT_NE(order, std::string::npos);
+  EXPECT_EQ(text.size() - order, 10 + 100'000 * 15 - 2);
+  q.order_by.back().field = "customers.status";
+  EXPECT_EQ(error_json(shop(), q).substr(0, 70), R"({"code":"unknown_sort_field","name":"customers.status","available":["s)");
+}
+
 TEST(Render, ErrorsComeInOrder) {
   Project p = shop();
   p.models[0].model.metrics.push_back(metric("broken", "SUM(amount", {"amount;"}));

@@ -48,8 +48,8 @@ inline Relationship joined(std::string to, Cardinality type, std::string local, 
 struct ModelSpec {
   std::string table;
   std::vector<std::string> columns;  // a name ending in '*' is a time dimension
-  std::vector<Metric> metrics;
-  std::vector<Relationship> relationships;
+  std::vector<Metric> metrics = {};
+  std::vector<Relationship> relationships = {};
 };
 
 inline Model model(ModelSpec spec) {

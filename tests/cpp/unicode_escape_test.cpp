@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tarvex {
 namespace {
 
@@ -20,6 +22,20 @@ TEST(UnicodeEscape, VisibleCharactersAreWrittenAsThemselves) {
                            U'\u0903' /* a spacing mark, not Grapheme_Extend */}) {
     EXPECT_FALSE(is_escaped_in_quotes(c)) << static_cast<unsigned>(c);
   }
+}
+
+TEST(UnicodeEscape, QuotedFormEscapesNamedCharactersAndHidesNothing) {
+  using namespace std::string_literals;
+  EXPECT_EQ(quoted_for_message(""), "\"\"");
+  EXPECT_EQ(quoted_for_message("it's a/b ~"), "\"it's a/b ~\"");
+  EXPECT_EQ(quoted_for_message("\"\\\t\r\n"s + '\0'), R"("\"\\\t\r\n\0")");
+  EXPECT_EQ(quoted_for_message("\x01\x1f\x7f\u00a0\u3000\u2028\ue000\u0378\U000E0020"),
+            R"("\u{1}\u{1f}\u{7f}\u{a0}\u{3000}\u{2028}\u{e000}\u{378}\u{e0020}")");
+  // Letters and marks that stand on their own are written as they are; a
+  // combining mark is escaped so that it cannot fuse with the quote.
+  EXPECT_EQ(quoted_for_message("gr\u00f6\u00dfe \u4e2d\U0001F600 e\u0301"), "\"gr\u00f6\u00dfe \u4e2d\U0001F600 e\\u{301}\"");
+  // A malformed sequence cannot be shown as itself.
+  EXPECT_EQ(quoted_for_message("a\xff" "b\xc3"), R"("a\u{fffd}b\u{fffd}")");
 }
 
 }  // namespace

@@ -99,6 +99,46 @@ TEST(AliasTest, EveryReplayedEventCountsAgainstAHundredfoldBudget) {
   EXPECT_EQ(nested_read_error(replays(198, 203)), "repetition limit exceeded");
 }
 
+bool beyond_budget(std::string_view text) {
+  Document document = Document::parse(text);
+  return EventReader(document).replays_beyond_budget();
+}
+
+TEST(AliasTest, TheBudgetIsForeseenExactlyBeforeReading) {
+  EXPECT_FALSE(beyond_budget(replays(198, 202)));
+  EXPECT_TRUE(beyond_budget(replays(198, 203)));
+  EXPECT_FALSE(beyond_budget("[a, b]"));
+  EXPECT_TRUE(beyond_budget("&a [*a]"));
+
+  // Lists of anchored lists that alias earlier ones: whenever the whole
+  // document reads, nothing was foreseen; whenever the budget ran out, it was.
+  std::mt19937 random(7);
+  int refused = 0;
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    const int anchors = 2 + static_cast<int>(random() % 10);
+    for (int a = 0; a < anchors; ++a) {
+      text += "- &a" + std::to_string(a) + " [";
+      const int items = 1 + static_cast<int>(random() % 12);
+      for (int i = 0; i < items; ++i) {
+        if (i) text += ", ";
+        if (a > 0 && random() % 4 != 0) {
+          text += "*a" + std::to_string(a - 1 - static_cast<int>(random() % 2) % a);
+        } else {
+          text += "x";
+        }
+      }
+      text += "]\n";
+    }
+    const std::string outcome = nested_read_error(text);
+    ASSERT_TRUE(outcome == "(read)" || outcome == "repetition limit exceeded") << outcome;
+    EXPECT_EQ(beyond_budget(text), outcome != "(read)") << text;
+    refused += outcome != "(read)";
+  }
+  EXPECT_GT(refused, 20);
+  EXPECT_LT(refused, 380);
+}
+
 TEST(AliasTest, ScalarAliasesCountOneEach) {
   // 2 + 1 + k events, budget 100 * (3 + k): scalar aliases never run out.
   std::string text = "- &a x\n";
