@@ -168,7 +168,7 @@ std::optional<double> parse_float(std::string_view text) {
   if (unsigned_part == ".inf" || unsigned_part == ".Inf" || unsigned_part == ".INF") return kInfinity;
   if (text == "-.inf" || text == "-.Inf" || text == "-.INF") return -kInfinity;
   if (text == ".nan" || text == ".NaN" || text == ".NAN") return std::numeric_limits<double>::quiet_NaN();
-  if (!is_decimal_number(unsigned_part)) return std::nullopt;
+  if (!is_decimal_number(unsigned_part) || digits_with_leading_zero(text)) return std::nullopt;
 
   std::string_view number = unsigned_part;
   if (number.starts_with('+')) number.remove_prefix(1);  // the reader takes "-" only
@@ -281,9 +281,7 @@ Found describe(const Event& node) {
     if (text.empty() || is_null_word(text)) return unit;
     if (auto value = parse_bool(text)) return boolean(*value);
     if (auto value = parse_integer(text)) return integer(*value);
-    if (!digits_with_leading_zero(text)) {
-      if (auto value = parse_float(text)) return real(*value);
-    }
+    if (auto value = parse_float(text)) return real(*value);
   }
   return {found_string(text), {}};
 }

@@ -36,7 +36,8 @@ std::optional<Integer> parse_integer(std::string_view text);
 std::optional<std::uint64_t> parse_unsigned64(std::string_view text);
 
 // ".inf" and kin, ".nan" and kin, or a finite decimal number with optional
-// sign, fraction and exponent.
+// sign, fraction and exponent; never a digit string with a leading zero
+// ("007"), with or without a float tag.
 std::optional<double> parse_float(std::string_view text);
 
 // Shortest plain decimal that reads back the same, with ".0" when it has no

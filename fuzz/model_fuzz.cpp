@@ -29,8 +29,17 @@ using namespace tarvex;
 
 namespace {
 
+// Model files are checked to be UTF-8 as they are read; from such a text
+// every result must be UTF-8 too, or Python cannot take it as a str.
+bool input_is_utf8 = true;
+
+void check_utf8(std::string_view text, std::string_view what) {
+  if (input_is_utf8) fuzz::check(fuzz::is_valid_utf8(text), what, text);
+}
+
 void check_json_round_trip(const json::Value& value, std::string_view what) {
   std::string printed = json::to_string(value);
+  check_utf8(printed, "result JSON is not valid UTF-8");
   auto again = json::parse(printed);
   if (!again) fuzz::fail(what, again.error() + " in " + printed);
   fuzz::check(json::to_string(*again) == printed, what, printed);
@@ -41,10 +50,12 @@ void check_rendering(const Project& project, const Query& query) {
     auto sql = render_sql(project, query, dialect);
     if (sql) {
       fuzz::check(sql->starts_with("SELECT"), "rendered SQL is not a SELECT", *sql);
-      fuzz::check(fuzz::is_valid_utf8(*sql), "rendered SQL is not valid UTF-8", *sql);
+      check_utf8(*sql, "rendered SQL is not valid UTF-8");
       continue;
     }
     auto text = sql.error().to_json();
+    check_utf8(text, "plan error JSON is not valid UTF-8");
+    check_utf8(sql.error().message(), "plan error message is not valid UTF-8");
     auto parsed = json::parse(text);
     if (!parsed) fuzz::fail("plan error JSON does not read back", parsed.error() + " in " + text);
     fuzz::check(text.starts_with("{\"code\":"), "plan error JSON does not start with its code", text);
@@ -56,6 +67,7 @@ void check_rendering(const Project& project, const Query& query) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto text = fuzz::as_text(data, size);
+  input_is_utf8 = fuzz::is_valid_utf8(text);
   auto model = read_model(text);
   auto again = read_model(text);
   fuzz::check(model.has_value() == again.has_value(), "reading the same text twice differs");
@@ -78,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_json_round_trip(diagnostics_to_json(validate_project(project)), "diagnostics JSON does not read back");
   check_json_round_trip(diagnostics_to_json(lint_project(project)), "lint JSON does not read back");
   std::string markdown = render_context_markdown(project);
+  check_utf8(markdown, "Markdown is not valid UTF-8");
   fuzz::check(markdown == render_context_markdown(project), "Markdown differs between two renderings");
   check_json_round_trip(build_bundle(project).to_json(), "bundle JSON does not read back");
 

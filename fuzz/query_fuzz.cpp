@@ -60,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     auto json_text = sql.error().to_json();
+    fuzz::check(fuzz::is_valid_utf8(json_text), "plan error JSON is not valid UTF-8", json_text);
     fuzz::check(json_text == again.error().to_json(), "rendering the same query twice differs", json_text);
     auto parsed = json::parse(json_text);
     if (!parsed) fuzz::fail("plan error JSON does not read back", parsed.error() + " in " + json_text);

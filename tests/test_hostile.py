@@ -7,8 +7,9 @@ benchmark's business, not these tests'.
 
 import json
 import os
-import stat
+import shutil
 import sys
+import tempfile
 from pathlib import Path
 
 import pytest
@@ -42,13 +43,14 @@ def load_error(path):
 # ---------------------------------------------------------------- aliases
 
 
-def test_billion_laughs_is_refused_at_the_first_replayed_list():
-    # Nine levels of lists of aliases: no record field takes a list of lists,
-    # so the first replayed level is already the wrong kind.
+def test_billion_laughs_is_refused_where_its_first_list_of_lists_stands():
+    # Nine levels of ten aliases each. No field takes a list of lists, so the
+    # first level is refused where it is defined, before any alias is followed.
     project = str(FIXTURES / "billion-laughs")
-    message = load_error(project)
-    assert message.startswith("failed to parse " + project + "/models/laughs.yml: columns[0].synonyms[0]: ")
-    assert "invalid type: sequence, expected a string at line " in message
+    assert load_error(project) == (
+        f"failed to parse {project}/models/laughs.yml: "
+        "columns[0].synonyms[0]: invalid type: sequence, expected a string at line 11 column 9"
+    )
 
 
 def test_one_list_replayed_into_every_column_hits_the_repetition_limit(tmp_path):
@@ -359,15 +361,18 @@ def run_unprivileged(function):
 
 
 @pytest.fixture
-def open_tmp(tmp_path_factory):
-    # pytest's own temporary root is private to its owner; the unprivileged
-    # child needs to reach the project.
-    base = tmp_path_factory.mktemp("shared")
-    for p in [base, *base.parents]:
-        if p == Path(p.anchor) or p == Path("/tmp"):
-            break
-        p.chmod(p.stat().st_mode | stat.S_IXOTH | stat.S_IROTH)
-    return base
+def open_tmp():
+    # The unprivileged child must reach the project, and pytest's own
+    # temporary root is private to its owner.
+    if os.geteuid() == 0 and not os.access("/tmp", os.W_OK):
+        pytest.skip("no shared temporary directory")
+    base = Path(tempfile.mkdtemp(prefix="tarvex-hostile-", dir="/tmp" if os.geteuid() == 0 else None))
+    base.chmod(0o755)
+    yield base
+    for p in base.rglob("*"):
+        if not p.is_symlink():
+            p.chmod(0o755 if p.is_dir() else 0o644)
+    shutil.rmtree(base, ignore_errors=True)
 
 
 @pytest.mark.skipif(sys.platform != "linux", reason="permission bits as on Linux")

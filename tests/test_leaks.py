@@ -10,6 +10,7 @@ process's resident memory has not grown with the number of calls.
 
 import gc
 import json
+import resource
 import sys
 import tracemalloc
 from pathlib import Path
@@ -109,8 +110,6 @@ def under_sanitizer():
 
 def resident_bytes():
     pages = int(Path("/proc/self/statm").read_text().split()[1])
-    import resource
-
     return pages * resource.getpagesize()
 
 

@@ -76,7 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
         FoundCase{"'5'", "string \"5\""}, FoundCase{"\"true\"", "string \"true\""}, FoundCase{"''", "string \"\""},
         FoundCase{"|\n  5\n", "string \"5\\n\""}, FoundCase{"!local 5", "integer `5`"}, FoundCase{"! 5", "integer `5`"},
         FoundCase{"!!str 5", "string \"5\""}, FoundCase{"!!int 5", "integer `5`"}, FoundCase{"!!int '5'", "integer `5`"},
-        FoundCase{"!!float 5", "floating point `5.0`"}, FoundCase{"!!float 007", "floating point `7.0`"},
+        FoundCase{"!!float 5", "floating point `5.0`"}, FoundCase{"!!float 7", "floating point `7.0`"},
+        // a digit string with a leading zero is no float, tagged or not
+        FoundCase{"!!float 007", "misfit: a float"}, FoundCase{"!!float -01", "misfit: a float"},
+        FoundCase{"!!float 007.5", "floating point `7.5`"},
         FoundCase{"!!bool 'TRUE'", "boolean `true`"}, FoundCase{"!!null ~", "unit value"},
         FoundCase{"!!int x", "misfit: an integer"}, FoundCase{"!!bool yes", "misfit: a boolean"},
         FoundCase{"!!float x", "misfit: a float"}, FoundCase{"!!null", "misfit: null"},
