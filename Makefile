@@ -10,7 +10,7 @@ JOBS ?= $(shell nproc)
 CMAKE := $(VENV)/bin/cmake
 SYS_PACKAGES := g++ make pkg-config libyaml-dev libgtest-dev libbenchmark-dev python3-venv clang libclang-rt-14-dev
 
-.PHONY: demo test sysdeps venv install pytest cpp-test cpp-test-asan pytest-asan fuzz-build fuzz fuzz-smoke bench clean
+.PHONY: demo test sysdeps venv install pytest cpp-test cpp-test-asan pytest-asan fuzz-build fuzz fuzz-smoke bench bench-hostile clean
 
 demo: install
 	$(PY) examples/quickstart.py
@@ -65,6 +65,10 @@ bench: install
 	  -DTARVEX_BUILD_MODULE=OFF -DTARVEX_BUILD_BENCH=ON >/dev/null
 	$(CMAKE) --build build/bench-floor --target floor -j $(JOBS)
 	$(PY) bench/run.py build/bench-floor/bench/floor
+
+# How fast each hostile input (tests/test_hostile.py) is refused, against its bound.
+bench-hostile: install
+	$(PY) bench/hostile.py
 
 # The whole pytest suite against the module built under AddressSanitizer and
 # UndefinedBehaviorSanitizer. The interpreter is not instrumented, so the

@@ -12,6 +12,7 @@ usage: python bench/run.py FLOOR_BINARY [--sizes 10,100,1000] [--rounds N]
 """
 
 import argparse
+import gc
 import statistics
 import subprocess
 import sys
@@ -41,10 +42,14 @@ IMPORT_MS = 3.0
 
 
 def median_time(fn, repeats):
+    """Median time of `fn`, each call charged with the collection of young
+    objects that its result sets off: a call that holds the cyclic collector
+    back would otherwise hand that work to whatever runs next."""
     times = []
     for _ in range(repeats):
         start = time.perf_counter()
         fn()
+        gc.collect(0)
         times.append(time.perf_counter() - start)
     return statistics.median(times)
 
@@ -62,9 +67,11 @@ def pyyaml(loader, root):
 
 
 def import_cost(rounds):
-    """Extra start-up time of `import tarvex` over a bare interpreter, as the
-    difference of the median start-up times, and the median time of the
-    import statement itself in a fresh interpreter."""
+    """What `import tarvex` adds to a bare interpreter start: the median time
+    of the import statement in a fresh interpreter (loading the library,
+    resolving its symbols, creating the module), and, for comparison, the
+    difference of the median start-up times with and without the import,
+    which carries the noise of whole process starts."""
     def start(code):
         t = time.perf_counter()
         subprocess.run([sys.executable, "-c", code], check=True)
@@ -77,7 +84,7 @@ def import_cost(rounds):
         with_import.append(start("import tarvex"))
         out = subprocess.run([sys.executable, "-c", timed_import], check=True, capture_output=True, text=True)
         statement.append(float(out.stdout))
-    return statistics.median(with_import) - statistics.median(bare), statistics.median(statement)
+    return statistics.median(statement), statistics.median(with_import) - statistics.median(bare)
 
 
 def bench_size(floor_binary, n, rounds):
@@ -109,7 +116,7 @@ def bench_size(floor_binary, n, rounds):
         samples = {name: [] for name in columns}
         for r in range(rounds):
             for name, fn in columns.items():
-                if name == "safe_load" and r % 4:
+                if name == "safe_load" and r % 5:
                     continue  # pure-Python YAML is slow; a few rounds suffice
                 if fn is None:
                     out = subprocess.run([floor_binary, path, str(repeats)], check=True,
@@ -147,7 +154,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("floor")
     parser.add_argument("--sizes", default="10,100,1000")
-    parser.add_argument("--rounds", type=int, default=9)
+    parser.add_argument("--rounds", type=int, default=21)
     args = parser.parse_args()
     sizes = [int(s) for s in args.sizes.split(",")]
     results = {n: bench_size(args.floor, n, args.rounds) for n in sizes}
@@ -161,10 +168,10 @@ def main():
             t = results[n][name]
             cells.append(f"{t * 1e3:.2f} ({t / results[n]['floor']:.2f}x)")
         print(f"| {name} | " + " | ".join(cells) + " |")
-    added, statement = import_cost(31)
-    print(f"\nimport tarvex adds {added * 1e3:.2f} ms to a bare interpreter start "
-          f"(the import statement itself: {statement * 1e3:.2f} ms)\n")
-    for text in verdicts(results, sizes, max(added, statement) * 1e3):
+    statement, process = import_cost(31)
+    print(f"\nimport tarvex adds {statement * 1e3:.2f} ms to a bare interpreter start "
+          f"(whole process starts differ by {process * 1e3:.2f} ms)\n")
+    for text in verdicts(results, sizes, statement * 1e3):
         print(text)
 
 

@@ -45,6 +45,9 @@ struct DialectInfo {
   bool subscripts;         // x[i]
   bool named_arrow;        // name => value inside a call's argument list
   bool xor_operator;       // XOR between booleans
+  // CURRENT_DATE, CURRENT_TIME, LOCALTIME and LOCALTIMESTAMP are keywords, as
+  // CURRENT_TIMESTAMP is everywhere; when false they are ordinary names.
+  bool date_keywords;
   RowLimit row_limit;      // LIMIT n or TOP (n) in a subquery
   FilterStyle filter_style;
 };
@@ -54,27 +57,27 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .double_quote_names = true, .backtick_names = false, .bracket_names = false,
      .backslash_escapes = false, .escape_strings = true, .national_strings = false,
      .double_colon_cast = true, .ilike = true, .concat_pipes = true, .subscripts = true, .named_arrow = true,
-     .xor_operator = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause},
+     .xor_operator = true, .date_keywords = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause},
     {.name = "postgres", .quote_open = '"', .quote_close = '"',
      .double_quote_names = true, .backtick_names = false, .bracket_names = false,
      .backslash_escapes = false, .escape_strings = true, .national_strings = false,
      .double_colon_cast = true, .ilike = true, .concat_pipes = true, .subscripts = true, .named_arrow = true,
-     .xor_operator = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause},
+     .xor_operator = true, .date_keywords = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause},
     {.name = "databricks", .quote_open = '`', .quote_close = '`',
      .double_quote_names = false, .backtick_names = true, .bracket_names = false,
      .backslash_escapes = true, .escape_strings = false, .national_strings = false,
      .double_colon_cast = true, .ilike = true, .concat_pipes = true, .subscripts = true, .named_arrow = true,
-     .xor_operator = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause},
+     .xor_operator = true, .date_keywords = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause},
     {.name = "snowflake", .quote_open = '"', .quote_close = '"',
      .double_quote_names = true, .backtick_names = false, .bracket_names = false,
      .backslash_escapes = true, .escape_strings = false, .national_strings = false,
      .double_colon_cast = true, .ilike = true, .concat_pipes = true, .subscripts = true, .named_arrow = true,
-     .xor_operator = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::CaseWhen},
+     .xor_operator = true, .date_keywords = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::CaseWhen},
     {.name = "tsql", .quote_open = '[', .quote_close = ']',
      .double_quote_names = true, .backtick_names = false, .bracket_names = true,
      .backslash_escapes = false, .escape_strings = false, .national_strings = true,
      .double_colon_cast = false, .ilike = false, .concat_pipes = false, .subscripts = false, .named_arrow = false,
-     .xor_operator = true, .row_limit = RowLimit::Top, .filter_style = FilterStyle::CaseWhen},
+     .xor_operator = true, .date_keywords = false, .row_limit = RowLimit::Top, .filter_style = FilterStyle::CaseWhen},
 }};
 
 inline constexpr const DialectInfo& dialect_info(Dialect d) { return kDialects[static_cast<std::size_t>(d)]; }

@@ -47,6 +47,12 @@ bool word_in(const std::array<std::string_view, N>& words, std::string_view w) {
   return false;
 }
 
+// The date/time keywords that name a value without parentheses (all but
+// CURRENT_TIMESTAMP only where the dialect has them). They are calls with no
+// argument list, never column names: a table's own column of that name must
+// be quoted.
+constexpr std::array<std::string_view, 4> kDateKeywords{"CURRENT_DATE", "CURRENT_TIME", "LOCALTIME", "LOCALTIMESTAMP"};
+
 constexpr std::array<std::string_view, 24> kIntervalUnits{
     "YEAR",   "YEARS",   "QUARTER", "QUARTERS", "MONTH",       "MONTHS",       "WEEK",        "WEEKS",
     "DAY",    "DAYS",    "HOUR",    "HOURS",    "MINUTE",      "MINUTES",      "SECOND",      "SECONDS",
@@ -399,6 +405,13 @@ class Parser {
     if (word_in(kReserved, t.text)) {
       fail("an expression");
       return nullptr;
+    }
+    if (!next.is_symbol("(") && !next.is_symbol(".") &&
+        (t.is_keyword("CURRENT_TIMESTAMP") || (d_.date_keywords && word_in(kDateKeywords, t.text)))) {
+      Function f;
+      f.name.push_back(ident_of(advance()));
+      f.args_kind = ArgsKind::None;
+      return make(std::move(f));
     }
     return parse_name();
   }

@@ -9,7 +9,8 @@
 // Operands: numbers (1, 1.5, .5, 1e10), strings ('' doubling; backslash
 // escapes where the dialect has them; E'..', N'..'; "..." in Databricks),
 // TRUE, FALSE, NULL, DATE|TIME|TIMESTAMP '..', INTERVAL '7' DAY and
-// INTERVAL '7 days', names (unquoted, quoted per dialect, compound a.b.c),
+// INTERVAL '7 days', CURRENT_DATE and its kin (calls without parentheses),
+// names (unquoted, quoted per dialect, compound a.b.c),
 // CASE with or without operand, CAST and TRY_CAST (x AS type),
 // EXTRACT(field FROM x), EXISTS (SELECT ..), (SELECT ..), (x), (a, b), and
 // calls: f(), f(*), f(t.*), DISTINCT / ALL, name => value, ORDER BY and

@@ -91,6 +91,7 @@ TEST(Parser, GrammarPrintsBackInOneCanonicalLine) {
       {kDuck, "(a, b) in ((1, 2), (3, 4))", "(a, b) IN ((1, 2), (3, 4))"},
       // calls
       {kDuck, "now() + xor(a, b)", "now() + xor(a, b)"},
+      {kPg, "current_date - localtimestamp + t.current_date", "current_date - localtimestamp + t.current_date"},
       {kDuck, "count(*) + count(t.*) + count(distinct x) + count(all y)",
        "count(*) + count(t.*) + count(DISTINCT x) + count(ALL y)"},
       {kSnow, "\"My Fn\"(1) + analytics.fn(a => 1, b)", "\"My Fn\"(1) + analytics.fn(a => 1, b)"},

@@ -89,11 +89,66 @@ TEST(Qualify, RewritesBareColumnsOfTheModel) {
       {kDuck, "order_id IN (SELECT order_id FROM refunds WHERE amount > 0)",
        "\"orders\".\"order_id\" IN (SELECT \"orders\".\"order_id\" FROM refunds WHERE \"orders\".\"amount\" > 0)"},
       {kTsql, "CAST(amount AS DECIMAL(12,2))", "CAST([orders].[amount] AS DECIMAL(12, 2))"},
+      // Aliases, table names, USING columns, argument names, window names
+      // and date parts are names but not expressions: they stay.
+      {kPg, "EXISTS (SELECT amount AS amount FROM amount AS status JOIN b USING (amount) WHERE status.a = a)",
+       "EXISTS (SELECT \"orders\".\"amount\" AS amount FROM amount AS status JOIN b USING (amount) WHERE "
+       "status.a = \"orders\".\"a\")"},
+      {kDuck, "SUM(b => amount) OVER status + EXTRACT(a FROM amount)",
+       "SUM(b => \"orders\".\"amount\") OVER status + EXTRACT(A FROM \"orders\".\"amount\")"},
       {kDuck, "SUM(amount) OVER (PARTITION BY status ORDER BY order_id)",
        "SUM(\"orders\".\"amount\") OVER (PARTITION BY \"orders\".\"status\" ORDER BY \"orders\".\"order_id\")"},
   };
   for (const Case3& c : cases) {
     EXPECT_EQ(qualified(c.text, c.dialect), c.printed) << name(c.dialect) << ": " << c.text;
+  }
+}
+
+TEST(Qualify, DateTimeKeywordsAreNotColumnNames) {
+  // The database reads a bare CURRENT_DATE as today's date even when the
+  // table has a column of that name; only the quoted name is the column.
+  Model m = orders_model();
+  for (const char* name : {"current_date", "CURRENT_TIMESTAMP", "localtime"}) {
+    Column c;
+    c.name = name;
+    c.type = "date";
+    m.columns.push_back(c);
+  }
+  const Case3 cases[] = {
+      {kDuck, "amount > 0 AND current_date > \"current_date\"",
+       "\"orders\".\"amount\" > 0 AND current_date > \"orders\".\"current_date\""},
+      {kPg, "CURRENT_TIMESTAMP - localtime", "CURRENT_TIMESTAMP - localtime"},
+      {kTsql, "[CURRENT_TIMESTAMP] < CURRENT_TIMESTAMP", "[orders].[CURRENT_TIMESTAMP] < CURRENT_TIMESTAMP"},
+      // SQL Server knows CURRENT_TIMESTAMP alone: its localtime is a name.
+      {kTsql, "localtime < CURRENT_TIMESTAMP", "[orders].[localtime] < CURRENT_TIMESTAMP"},
+      // With parentheses it is an ordinary call.
+      {kSnow, "current_date() + amount", "current_date() + \"orders\".\"amount\""},
+  };
+  for (const Case3& c : cases) {
+    auto e = qualify_expression(c.text, m, c.dialect);
+    ASSERT_TRUE(e.has_value()) << c.text;
+    EXPECT_EQ(reprinted(**e, c.dialect), c.printed) << name(c.dialect) << ": " << c.text;
+  }
+}
+
+TEST(Qualify, RefusesAnythingButOneExpressionInEveryDialect) {
+  const std::string hundred = std::string(100, '(') + "amount" + std::string(100, ')');
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "sql parser error: Expected: an expression, found: EOF"},
+      {"amount amount", "unexpected trailing input starting at `amount`; expected a single expression"},
+      {"amount;", "unexpected trailing input starting at `;`; expected a single expression"},
+      {"SUM(amount) -- total\n;", "unexpected trailing input starting at `;`; expected a single expression"},
+      {hundred, "sql parser error: recursion limit exceeded"},
+  };
+  for (Dialect d : {kDuck, kPg, kDbx, kSnow, kTsql}) {
+    for (const auto& [text, message] : cases) {
+      auto e = qualify_expression(text, orders_model(), d);
+      ASSERT_FALSE(e.has_value()) << name(d) << ": " << text;
+      const auto* bad = e.error().get_if<plan_errors::BadExpression>();
+      ASSERT_NE(bad, nullptr);
+      EXPECT_EQ(bad->expr, text);
+      EXPECT_EQ(bad->message, message) << name(d) << ": " << text;
+    }
   }
 }
 
@@ -236,7 +291,12 @@ TEST(MetricFilter, FoldIsLeftNestedAndRefusesAnEmptyList) {
   ASSERT_NE(top->left->as<Binary>(), nullptr);
   EXPECT_EQ(print_expression(*top->left), "a AND b");
   EXPECT_EQ(print_expression(*top->right), "c");
-  EXPECT_THROW(and_all({}), InternalFailure);
+  try {
+    and_all({});
+    ADD_FAILURE() << "an empty list was folded";
+  } catch (const InternalFailure& failure) {
+    EXPECT_EQ(failure.text, "filters is non-empty");
+  }
 }
 
 TEST(MetricFilter, CaseWhenBuildsTheSimpleForm) {
