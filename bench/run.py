@@ -13,6 +13,7 @@ usage: python bench/run.py FLOOR_BINARY [--sizes 10,100,1000] [--rounds N]
 
 import argparse
 import gc
+import os
 import statistics
 import subprocess
 import sys
@@ -39,6 +40,20 @@ CEILINGS = {
 PEER_SPEEDUP = 7.0  # every function at least this much faster than CSafeLoader
 LINEARITY = 1.1  # largest size's ratio at most this times the smallest size's
 IMPORT_MS = 3.0
+
+
+def pin_to_one_cpu():
+    """Keeps this process, and the floor processes that it starts, on the CPU
+    that it runs on now, so that the floor and the functions that it is
+    compared with meet the same core, cache and clock."""
+    if not hasattr(os, "sched_setaffinity"):
+        return
+    try:
+        with open("/proc/self/stat") as f:
+            cpu = int(f.read().rsplit(")", 1)[1].split()[36])
+        os.sched_setaffinity(0, {cpu})
+    except (OSError, ValueError, IndexError):
+        pass
 
 
 def median_time(fn, repeats):
@@ -137,7 +152,7 @@ def verdicts(results, sizes, import_ms):
     ratio = {n: {name: t / results[n]["floor"] for name, t in results[n].items()} for n in sizes}
     for name, ceiling in CEILINGS.items():
         worst = max(ratio[n][name] for n in sizes)
-        line(worst <= ceiling, f"{name} <= {ceiling}x floor at every size (worst {worst:.2f}x)")
+        line(worst <= ceiling, f"{name} <= {ceiling}x floor at every size (worst {worst:.3f}x)")
     slowest = min(results[n]["CSafeLoader"] / results[n][name] for n in sizes for name in CEILINGS)
     line(slowest >= PEER_SPEEDUP, f"every function >= {PEER_SPEEDUP:.0f}x faster than CSafeLoader "
                                   f"(least {slowest:.1f}x)")
@@ -145,7 +160,7 @@ def verdicts(results, sizes, import_ms):
         small, large = min(sizes), max(sizes)
         growth = max(ratio[large][name] / ratio[small][name] for name in CEILINGS)
         line(growth <= LINEARITY, f"{large}-model ratio <= {LINEARITY}x the {small}-model ratio "
-                                  f"(worst {growth:.2f}x)")
+                                  f"(worst {growth:.3f}x)")
     line(import_ms <= IMPORT_MS, f"import tarvex adds <= {IMPORT_MS:.0f} ms (adds {import_ms:.2f} ms)")
     return lines
 
@@ -156,6 +171,7 @@ def main():
     parser.add_argument("--sizes", default="10,100,1000")
     parser.add_argument("--rounds", type=int, default=21)
     args = parser.parse_args()
+    pin_to_one_cpu()
     sizes = [int(s) for s in args.sizes.split(",")]
     results = {n: bench_size(args.floor, n, args.rounds) for n in sizes}
     names = list(next(iter(results.values())))

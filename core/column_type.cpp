@@ -72,9 +72,17 @@ std::optional<ColumnType> parse_folded(std::string_view folded) {
 std::expected<ColumnType, std::string> parse_column_type(std::string_view text) {
   const std::string_view trimmed = trim_white_space(text);
   if (!trimmed.empty()) {
-    std::string folded(trimmed);
-    for (char& c : folded) c = ascii_lower(c);
-    if (auto type = parse_folded(folded)) return *type;
+    // Validation folds every column's type: a short one, as they all are in
+    // practice, is folded on the stack.
+    char buffer[64];
+    std::string heap;
+    char* folded = buffer;
+    if (trimmed.size() > sizeof buffer) {
+      heap.resize(trimmed.size());
+      folded = heap.data();
+    }
+    for (std::size_t i = 0; i < trimmed.size(); ++i) folded[i] = ascii_lower(trimmed[i]);
+    if (auto type = parse_folded(std::string_view(folded, trimmed.size()))) return *type;
   }
   std::string message;
   constexpr std::string_view kHead = "unknown column type `";

@@ -1,5 +1,7 @@
 #include "core/markdown.hpp"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/unicode_space.hpp"
@@ -27,22 +29,38 @@ void append_flattened(std::string& out, std::string_view text) {
   }
 }
 
-// A guess at the section's length, so that the document grows in few steps.
+std::size_t optional_size(const std::optional<std::string>& text) { return text ? text->size() : 0; }
+
+std::size_t deprecation_size(const std::optional<Deprecation>& deprecation) {
+  return deprecation ? 32 + deprecation->note.size() + optional_size(deprecation->replaced_by) : 0;
+}
+
+// The section's length, counted from every text that it shows plus room for
+// the fixed words around them, so that the document is allocated once: a
+// document of a thousand tables runs to megabytes, and each growth step would
+// copy it whole.
 std::size_t estimated_size(const Model& model) {
-  std::size_t size = 256 + model.table.name.size() * 2;
-  if (model.table.description) size += model.table.description->size();
-  if (model.context) size += model.context->size();
+  const Table& table = model.table;
+  std::size_t size = 256 + table.name.size() + optional_size(table.description) + optional_size(table.grain) +
+                     optional_size(model.source.location) + optional_size(model.source.connection) +
+                     deprecation_size(table.deprecation) + optional_size(model.context);
   for (const Column& column : model.columns) {
-    size += 32 + column.name.size() + column.type.size();
-    if (column.description) size += column.description->size();
+    size += 64 + column.name.size() + column.type.size() + optional_size(column.description) +
+            deprecation_size(column.deprecated);
+    for (const std::string& synonym : column.synonyms) size += 2 + synonym.size();
   }
   for (const Metric& metric : model.metrics) {
-    size += 96 + metric.name.size() + metric.expr.size();
-    if (metric.description) size += metric.description->size();
-    if (metric.context) size += metric.context->size();
+    size += 192 + metric.name.size() + metric.expr.size() + optional_size(metric.description) +
+            optional_size(metric.context) + deprecation_size(metric.deprecated) + 10 * metric.valid_grains.size();
+    for (const std::string& filter : metric.filters) size += 8 + filter.size();
+    for (const std::string& question : metric.example_queries) size += 6 + question.size();
   }
-  size += model.relationships.size() * 64;
-  for (const View& view : model.views) size += 48 + view.sql.size();
+  for (const Relationship& relationship : model.relationships) {
+    size += 48 + table.name.size() + relationship.to.size();
+    if (relationship.on) size += 2 * relationship.on->size();
+    if (relationship.columns) size += relationship.columns->local.size() + relationship.columns->remote.size();
+  }
+  for (const View& view : model.views) size += 48 + view.name.size() + optional_size(view.description) + view.sql.size();
   return size;
 }
 

@@ -1,6 +1,7 @@
 #include "core/validate.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,33 @@
 namespace tarvex {
 namespace {
 
+// A hash of a name, eight bytes at a time: names are short, and the set below
+// hashes every column name of the project.
+std::size_t name_hash(std::string_view name) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+  std::uint64_t hash = name.size() * kMultiplier;
+  const char* p = name.data();
+  std::size_t left = name.size();
+  for (; left >= 8; p += 8, left -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  if (left > 0) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < left; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    hash = (hash ^ word) * kMultiplier;
+  }
+  hash ^= hash >> 32;
+  hash *= 0xD6E8FEB86659FD93ULL;
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
+}
+
+struct NameHash {
+  std::size_t operator()(std::string_view name) const { return name_hash(name); }
+};
+
 // A set of names that only answers "was exactly this text added before?".
 // Open addressing over views into the project (which outlives the set); a
 // generation stamp marks live slots, so emptying it between models is O(1)
@@ -24,7 +52,7 @@ class NameSet {
   bool seen_before(std::string_view name) {
     if ((size_ + 1) * 2 > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(name) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = name_hash(name) & mask;; i = (i + 1) & mask) {
       Slot& slot = slots_[i];
       if (slot.generation != generation_) {
         slot = Slot{name, generation_};
@@ -38,7 +66,7 @@ class NameSet {
   bool contains(std::string_view name) const {
     if (size_ == 0) return false;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = std::hash<std::string_view>{}(name) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = name_hash(name) & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
       if (slot.generation != generation_) return false;
       if (slot.name == name) return true;
@@ -98,7 +126,7 @@ class ColumnLookup {
   }
 
  private:
-  static constexpr std::size_t kScanLimit = 16;
+  static constexpr std::size_t kScanLimit = 64;
   const Project& project_;
   std::vector<NameSet> sets_;
   std::vector<bool> built_;
@@ -108,7 +136,7 @@ struct Checker {
   const Project& project;
   Diagnostics out;
   // First model index of each table name, in project order.
-  std::unordered_map<std::string_view, std::size_t> table_index;
+  std::unordered_map<std::string_view, std::size_t, NameHash> table_index;
   // Each model's names, cleared and reused from one model to the next.
   NameSet column_names;
   NameSet metric_names;
@@ -152,6 +180,9 @@ struct Checker {
   }
 
   void check_time_axis(const std::string& file, const Model& model) {
+    std::size_t count = 0;
+    for (const Column& column : model.columns) count += column.time_dimension ? 1 : 0;
+    if (count < 2) return;
     const auto marked = time_dimension_columns(model);
     if (marked.size() < 2) return;
     std::string list;

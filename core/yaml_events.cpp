@@ -134,6 +134,7 @@ Document Document::parse(std::string_view text) {
 
   Parser parser(text);
   std::vector<std::uint32_t> open;  // starts still waiting for their end
+  open.reserve(16);
   std::unordered_map<std::string, std::uint32_t> anchors;
   constexpr std::size_t kMaxEvents = std::numeric_limits<std::uint32_t>::max() - 1;
 
@@ -236,6 +237,7 @@ Document Document::parse(std::string_view text) {
         alias.kind = EventKind::Alias;
         alias.position = position_of(source.start_mark);
         alias.link = found->second;
+        document.has_aliases_ = true;
         break;
       }
       default:  // no event: the parser has nothing more to give

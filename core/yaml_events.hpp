@@ -69,6 +69,9 @@ class Document {
   const std::optional<Failure>& held_error() const { return held_error_; }
   // Whether anything, even a broken or empty document, follows the first.
   bool more_documents() const { return more_documents_; }
+  // Whether any alias event was collected: a document without one needs no
+  // replay accounting.
+  bool has_aliases() const { return has_aliases_; }
 
  private:
   Document() = default;
@@ -77,6 +80,7 @@ class Document {
   std::vector<Event> events_;
   std::optional<Failure> held_error_;
   bool more_documents_ = false;
+  bool has_aliases_ = false;
   std::unique_ptr<Arena> arena_;
 };
 

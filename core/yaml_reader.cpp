@@ -31,6 +31,7 @@ std::string NodePath::write() const {
 }
 
 bool EventReader::replays_beyond_budget() const {
+  if (!has_aliases_) return false;
   // Sums, alias by alias in document order, what `take` will add for it and
   // for the aliases met while its node is replayed. An anchored collection
   // lies wholly before every alias that names it once it is closed, so the

@@ -69,7 +69,8 @@ class EventReader {
   explicit EventReader(const Document& document)
       : events_(document.events()),
         held_error_(document.held_error()),
-        replay_budget_(kReplayFactor * document.node_event_count()) {}
+        replay_budget_(kReplayFactor * document.node_event_count()),
+        has_aliases_(document.has_aliases()) {}
 
   // Whether reading every node of the document, as a successful read does,
   // would replay more events than the budget allows: the read is then bound
@@ -262,6 +263,7 @@ class EventReader {
   std::span<const Event> events_;
   const std::optional<Failure>& held_error_;
   std::uint64_t replay_budget_;
+  bool has_aliases_;
   std::uint64_t replayed_ = 0;
   int nesting_ = static_cast<int>(kNestingLimit);
 };

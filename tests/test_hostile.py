@@ -278,6 +278,22 @@ def test_lone_surrogates_in_arguments(make_project):
         tarvex.generate_sql(project, {"metrics": ["rev\ud800enue"]})
 
 
+def test_a_query_whose_serialisation_calls_back_into_the_module(make_project):
+    # json.dumps asks a dict subclass for its items, running the caller's code
+    # in the middle of the call.
+    project = make_project(MINIMAL_PROJECT)
+    plain = {"metrics": ["revenue"], "dimensions": ["amount"]}
+    expected = tarvex.generate_sql(project, plain)
+
+    class Reentrant(dict):
+        def items(self):
+            assert tarvex.generate_sql(project, plain) == expected
+            assert tarvex.validate(project) == []
+            return super().items()
+
+    assert tarvex.generate_sql(project, Reentrant(plain)) == expected
+
+
 # ---------------------------------------------------------------- the file system
 
 
