@@ -44,7 +44,7 @@ std::unexpected<LoadError> fail(auto detail) { return std::unexpected(LoadError{
 
 // Appends every model file that `entry` matches, in match order.
 std::expected<void, LoadError> load_entry(const std::string& root, const std::string& entry,
-                                          std::vector<ModelFile>& models) {
+                                          std::vector<ModelFile>& models, std::size_t& text_size) {
   auto pattern = GlobPattern::compile(join_path(root, entry));
   if (!pattern) return fail(LoadError::Glob{entry, std::move(pattern.error())});
   std::vector<std::string> matches = pattern->walk();
@@ -52,6 +52,7 @@ std::expected<void, LoadError> load_entry(const std::string& root, const std::st
   for (std::string& matched : matches) {
     auto text = read_text_file(matched);
     if (!text) return fail(LoadError::Read{std::move(matched), std::move(text.error())});
+    text_size += text->size();
     auto model = read_model(*text);
     if (!model) return fail(LoadError::Parse{std::move(matched), std::move(model.error())});
 
@@ -99,9 +100,12 @@ std::expected<Project, LoadError> load_project(std::string_view path) {
     return fail(LoadError::UnsupportedVersion{manifest->tarvex, SUPPORTED_SPEC_VERSION});
   }
 
+  std::size_t text_size = text->size();
   std::vector<ModelFile> models;
   for (const std::string& entry : manifest->models) {
-    if (auto loaded = load_entry(root, entry, models); !loaded) return std::unexpected(std::move(loaded.error()));
+    if (auto loaded = load_entry(root, entry, models, text_size); !loaded) {
+      return std::unexpected(std::move(loaded.error()));
+    }
   }
   // Stable, so that a file matched by two entries keeps its load order. Each
   // entry's matches come sorted already, so one entry needs no sort at all.
@@ -110,7 +114,10 @@ std::expected<Project, LoadError> load_project(std::string_view path) {
   };
   if (!std::is_sorted(models.begin(), models.end(), by_path)) std::stable_sort(models.begin(), models.end(), by_path);
 
-  return Project{.root = std::filesystem::path(root), .manifest = std::move(*manifest), .models = std::move(models)};
+  return Project{.root = std::filesystem::path(root),
+                 .manifest = std::move(*manifest),
+                 .models = std::move(models),
+                 .text_size = text_size};
 }
 
 }  // namespace tarvex

@@ -1,6 +1,7 @@
 // A loaded project: the manifest and every model file in path order.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,9 @@ struct Project {
   std::filesystem::path root;
   Manifest manifest;
   std::vector<ModelFile> models;
+  // Bytes of the manifest and model texts read: a cheap measure of how large
+  // a text written from the whole project runs, so that it is allocated once.
+  std::size_t text_size = 0;
 
   // The first model in path order whose table is named exactly `name`.
   const Model* table(std::string_view name) const;

@@ -160,6 +160,27 @@ class EventReader {
     return located(std::move(status), path, node);
   }
 
+  // How many items the sequence at `node` holds, counting no further than
+  // `cap` and no further than the parser read: enough to size a list before
+  // it is read. Not a sequence: none.
+  std::size_t item_count(Node node, std::size_t cap) const {
+    if (node.event->kind != EventKind::SequenceStart) return 0;
+    std::size_t count = 0;
+    std::uint32_t cursor = node.index + 1;
+    while (count < cap) {
+      const Event& event = events_[cursor];
+      if (event.kind == EventKind::SequenceEnd || event.kind == EventKind::Stop) break;
+      ++count;
+      if (event.kind == EventKind::SequenceStart || event.kind == EventKind::MappingStart) {
+        if (events_[event.link].kind == EventKind::Stop) break;
+        cursor = event.link + 1;
+      } else {
+        ++cursor;
+      }
+    }
+    return count;
+  }
+
   // A map of named entries: for each entry `read_name(name_node)`, then
   // `read_value(value_node)`. The empty value is the empty map.
   template <class ReadName, class ReadValue>

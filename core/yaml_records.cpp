@@ -342,11 +342,17 @@ class RecordReader {
   template <class T>
   Status list(Node node, const NodePath& path, std::vector<T>& out,
               Status (RecordReader::*read_item)(Node, const NodePath&, T&)) {
+    // Sized up front, so that items are not moved as the list grows; the cap
+    // keeps a document whose reading fails early from reserving much more
+    // than its text.
+    if (!discarding_ && out.empty()) out.reserve(reader_.item_count(node, kReserveLimit));
     return reader_.list(node, path, [&](Node item, const NodePath& at) -> Status {
       if (discarding_) out.clear();
       return (this->*read_item)(item, at, out.emplace_back());
     });
   }
+
+  static constexpr std::size_t kReserveLimit = 1024;
 
   EventReader reader_;
   // A document whose aliases replay beyond the budget cannot be read, yet

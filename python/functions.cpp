@@ -102,7 +102,11 @@ Ref compile_bundle_body(PyObject* args, PyObject* kwargs) {
   if (!path) return {};
   std::optional<Project> project = load_project_or_raise(*path);
   if (!project || !require_valid_project(*project)) return {};
+  // The JSON text runs to about the size of the YAML texts; twice that is
+  // room enough for the keys that JSON spells out, so the megabytes of a
+  // large project are not copied at each growth step.
   std::string text;
+  text.reserve(2 * project->text_size + 4096);
   write_bundle_json(build_bundle(std::move(*project)), text);
   return json_text_to_python(text);
 }

@@ -462,6 +462,24 @@ TEST(ModelReadTest, AliasesReadLikeTheirAnchoredNodes) {
   EXPECT_EQ(model.metrics[0].filters, (std::vector<std::string>{"a", "b"}));
 }
 
+// Lists are sized from their events before they are read; what they read
+// must not depend on it, past the sizing cap or where the parser stopped.
+TEST(ModelReadTest, ListsReadEveryItemInOrder) {
+  std::string text = with_base("columns:\n");
+  for (int i = 0; i < 1500; ++i) {
+    const std::string n = std::to_string(i);
+    text += i % 2 == 0 ? "  - {name: c" + n + ", type: int}\n" : "  - name: c" + n + "\n    type: int\n";
+  }
+  Model model = loaded(text);
+  ASSERT_EQ(model.columns.size(), 1500u);
+  EXPECT_EQ(model.columns[0].name, "c0");
+  EXPECT_EQ(model.columns[1499].name, "c1499");
+
+  auto stopped = read_model(with_base("columns:\n  - {name: a, type: int}\n  - {name: b, type: int\n"));
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_EQ(stopped.error().kind, YamlErrorKind::Syntax) << stopped.error().message;
+}
+
 TEST(ModelReadTest, AnAliasNamesTheMostRecentAnchor) {
   Model model = loaded(
       "version: 1\nsource: {format: csv}\ntable: {name: &n first, owner: &n second, description: *n}\n");
