@@ -32,14 +32,6 @@ void sort_and_deduplicate(JoinGraph& graph) {
   }
 }
 
-Bundle bundle_header(const Manifest& manifest) {
-  Bundle bundle;
-  bundle.spec_version = manifest.tarvex;
-  bundle.project = manifest.project;
-  bundle.connections = manifest.connections;
-  return bundle;
-}
-
 }  // namespace
 
 std::vector<std::string> relationship_targets(const Model& model) {
@@ -49,18 +41,13 @@ std::vector<std::string> relationship_targets(const Model& model) {
   return targets;
 }
 
-// A later model with the same table name replaces the earlier one in
-// `tables`; both contribute their edges.
 Bundle build_bundle(const Project& project) {
-  Bundle bundle = bundle_header(project.manifest);
-  for (const ModelFile& file : project.models) {
-    add_edges(bundle.join_graph, file.model);
-    bundle.tables.insert_or_assign(file.model.table.name, file.model);
-  }
-  sort_and_deduplicate(bundle.join_graph);
-  return bundle;
+  Project copy{.root = {}, .manifest = project.manifest, .models = project.models};
+  return build_bundle(std::move(copy));
 }
 
+// A later model with the same table name replaces the earlier one in
+// `tables`; both contribute their edges.
 Bundle build_bundle(Project&& project) {
   Bundle bundle;
   bundle.spec_version = project.manifest.tarvex;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/text.hpp"
 #include "core/unicode_space.hpp"
 
 namespace tarvex {
@@ -84,14 +85,9 @@ std::expected<ColumnType, std::string> parse_column_type(std::string_view text) 
     for (std::size_t i = 0; i < trimmed.size(); ++i) folded[i] = ascii_lower(trimmed[i]);
     if (auto type = parse_folded(std::string_view(folded, trimmed.size()))) return *type;
   }
-  std::string message;
-  constexpr std::string_view kHead = "unknown column type `";
-  constexpr std::string_view kTail =
-      "` (expected one of int8..int64, uint8..uint64, float32, float64, decimal(p,s), string, bool, date, "
-      "timestamp, time, binary)";
-  message.reserve(kHead.size() + text.size() + kTail.size());
-  message.append(kHead).append(text).append(kTail);
-  return std::unexpected(std::move(message));
+  return std::unexpected(concat({"unknown column type `", text,
+                                 "` (expected one of int8..int64, uint8..uint64, float32, float64, decimal(p,s), "
+                                 "string, bool, date, timestamp, time, binary)"}));
 }
 
 }  // namespace tarvex

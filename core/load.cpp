@@ -110,7 +110,7 @@ std::expected<Project, LoadError> load_project(std::string_view path) {
   // Stable, so that a file matched by two entries keeps its load order. Each
   // entry's matches come sorted already, so one entry needs no sort at all.
   const auto by_path = [](const ModelFile& a, const ModelFile& b) {
-    return compare_paths(a.path.native(), b.path.native()) < 0;
+    return path_less(a.path.native(), b.path.native());
   };
   if (!std::is_sorted(models.begin(), models.end(), by_path)) std::stable_sort(models.begin(), models.end(), by_path);
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/unicode_space.hpp"
 
@@ -26,6 +27,13 @@ void append_flattened(std::string& out, std::string_view text) {
     out.append(text.substr(start, feed - start));
     out += ' ';
     start = feed + 1;
+  }
+}
+
+void append_joined(std::string& out, const std::vector<std::string>& texts, std::string_view separator) {
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i != 0) out += separator;
+    out += texts[i];
   }
 }
 
@@ -76,10 +84,7 @@ void append_column_notes(std::string& out, const Column& column) {
   if (!column.synonyms.empty()) {
     separate();
     out += "aka: ";
-    for (std::size_t i = 0; i < column.synonyms.size(); ++i) {
-      if (i != 0) out += ", ";
-      out += column.synonyms[i];
-    }
+    append_joined(out, column.synonyms, ", ");
   }
   if (column.deprecated) {
     separate();
@@ -117,10 +122,7 @@ void append_metric(std::string& out, const Metric& metric) {
   }
   if (!metric.filters.empty()) {
     out += "- Always-applied filters: `";
-    for (std::size_t i = 0; i < metric.filters.size(); ++i) {
-      if (i != 0) out += "` AND `";
-      out += metric.filters[i];
-    }
+    append_joined(out, metric.filters, "` AND `");
     out += "`\n";
   }
   if (!metric.valid_grains.empty()) {

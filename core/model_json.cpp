@@ -2,55 +2,51 @@
 
 #include <charconv>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
+#include "core/model_fields.hpp"
 #include "core/yaml_scalar.hpp"
 
 namespace tarvex {
 namespace {
 
-json::Value optional_text(const std::optional<std::string>& text) {
-  if (!text) return nullptr;
-  return json::Value(*text);
-}
-
-json::Value text_list(const std::vector<std::string>& texts) {
-  json::Array array;
-  array.reserve(texts.size());
-  for (const std::string& text : texts) array.emplace_back(text);
-  return array;
-}
-
 template <typename Record>
-json::Value record_list(const std::vector<Record>& records) {
-  json::Array array;
-  array.reserve(records.size());
-  for (const Record& record : records) array.push_back(to_json(record));
-  return array;
+json::Value record_json(const Record& record);
+
+template <typename T>
+json::Value field_json(const T& value) {
+  if constexpr (std::is_enum_v<T>) {
+    return json::Value(name(value));
+  } else if constexpr (kIsOptionalField<T>) {
+    if (!value) return nullptr;
+    return field_json(*value);
+  } else if constexpr (kIsListField<T>) {
+    json::Array array;
+    array.reserve(value.size());
+    for (const auto& item : value) array.push_back(field_json(item));
+    return array;
+  } else if constexpr (std::is_class_v<T> && !std::is_same_v<T, std::string>) {
+    return record_json(value);
+  } else {
+    return json::Value(value);
+  }
 }
 
+// The keys arrive in byte order, the order the object keeps anyway, so
+// finishing it never has to sort.
 template <typename Record>
-json::Value optional_record(const std::optional<Record>& record) {
-  if (!record) return nullptr;
-  return to_json(*record);
+json::Value record_json(const Record& record) {
+  std::size_t keys = 0;
+  for_each_field(record, [&keys](std::string_view, const auto&) { ++keys; });
+  json::Object object;
+  object.reserve(keys);
+  for_each_field(record, [&object](std::string_view key, const auto& value) {
+    object.append(std::string(key), field_json(value));
+  });
+  object.finish();
+  return object;
 }
-
-// Builds one object; should keys come out of order, finish() sorts them.
-class ObjectBuilder {
- public:
-  explicit ObjectBuilder(std::size_t keys) { object_.reserve(keys); }
-  ObjectBuilder& add(std::string_view key, json::Value value) {
-    object_.append(std::string(key), std::move(value));
-    return *this;
-  }
-  json::Value done() {
-    object_.finish();
-    return std::move(object_);
-  }
-
- private:
-  json::Object object_;
-};
 
 constexpr std::string_view kGrainExpectation =
     "expected one of `hour`, `day`, `week`, `month`, `quarter`, `year`";
@@ -67,120 +63,17 @@ std::string integer_found(Integer n) {
 
 }  // namespace
 
-// Each writer appends its keys in byte order, the order the object keeps
-// anyway, so finishing an object never has to sort it. (Declared order is the
-// order of the record's members in core/model.hpp.)
-
-json::Value to_json(const Deprecation& deprecation) {
-  return ObjectBuilder(2)
-      .add("note", deprecation.note)
-      .add("replaced_by", optional_text(deprecation.replaced_by))
-      .done();
-}
-
-json::Value to_json(const Source& source) {
-  return ObjectBuilder(5)
-      .add("connection", optional_text(source.connection))
-      .add("format", name(source.format))
-      .add("location", optional_text(source.location))
-      .add("relation", optional_text(source.relation))
-      .add("schema", optional_text(source.schema))
-      .done();
-}
-
-json::Value to_json(const Table& table) {
-  return ObjectBuilder(7)
-      .add("deprecation", optional_record(table.deprecation))
-      .add("description", optional_text(table.description))
-      .add("grain", optional_text(table.grain))
-      .add("name", table.name)
-      .add("owner", optional_text(table.owner))
-      .add("status", name(table.status))
-      .add("tags", text_list(table.tags))
-      .done();
-}
-
-json::Value to_json(const Column& column) {
-  return ObjectBuilder(8)
-      .add("classification", name(column.classification))
-      .add("deprecated", optional_record(column.deprecated))
-      .add("description", optional_text(column.description))
-      .add("name", column.name)
-      .add("primary_key", column.primary_key)
-      .add("synonyms", text_list(column.synonyms))
-      .add("time_dimension", column.time_dimension)
-      .add("type", column.type)
-      .done();
-}
-
-json::Value to_json(const Metric& metric) {
-  json::Array grains;
-  grains.reserve(metric.valid_grains.size());
-  for (TimeGrain grain : metric.valid_grains) grains.emplace_back(name(grain));
-  return ObjectBuilder(9)
-      .add("context", optional_text(metric.context))
-      .add("deprecated", optional_record(metric.deprecated))
-      .add("description", optional_text(metric.description))
-      .add("example_queries", text_list(metric.example_queries))
-      .add("expr", metric.expr)
-      .add("filters", text_list(metric.filters))
-      .add("name", metric.name)
-      .add("time_dimension", optional_text(metric.time_dimension))
-      .add("valid_grains", std::move(grains))
-      .done();
-}
-
-json::Value to_json(const JoinColumns& columns) {
-  return ObjectBuilder(2).add("local", columns.local).add("remote", columns.remote).done();
-}
-
-json::Value to_json(const Relationship& relationship) {
-  return ObjectBuilder(4)
-      .add("columns", optional_record(relationship.columns))
-      .add("on", optional_text(relationship.on))
-      .add("to", relationship.to)
-      .add("type", name(relationship.type))
-      .done();
-}
-
-json::Value to_json(const View& view) {
-  return ObjectBuilder(3)
-      .add("description", optional_text(view.description))
-      .add("name", view.name)
-      .add("sql", view.sql)
-      .done();
-}
-
-json::Value to_json(const Model& model) {
-  return ObjectBuilder(8)
-      .add("columns", record_list(model.columns))
-      .add("context", optional_text(model.context))
-      .add("metrics", record_list(model.metrics))
-      .add("relationships", record_list(model.relationships))
-      .add("source", to_json(model.source))
-      .add("table", to_json(model.table))
-      .add("version", model.version)
-      .add("views", record_list(model.views))
-      .done();
-}
-
-json::Value to_json(const ProjectInfo& project) {
-  return ObjectBuilder(3)
-      .add("description", optional_text(project.description))
-      .add("name", project.name)
-      .add("owner", optional_text(project.owner))
-      .done();
-}
-
-json::Value to_json(const Connection& connection) {
-  return ObjectBuilder(5)
-      .add("database", optional_text(connection.database))
-      .add("dsn_env", optional_text(connection.dsn_env))
-      .add("host", optional_text(connection.host))
-      .add("kind", name(connection.kind))
-      .add("port", connection.port ? json::Value(*connection.port) : json::Value(nullptr))
-      .done();
-}
+json::Value to_json(const Deprecation& deprecation) { return record_json(deprecation); }
+json::Value to_json(const Source& source) { return record_json(source); }
+json::Value to_json(const Table& table) { return record_json(table); }
+json::Value to_json(const Column& column) { return record_json(column); }
+json::Value to_json(const Metric& metric) { return record_json(metric); }
+json::Value to_json(const JoinColumns& columns) { return record_json(columns); }
+json::Value to_json(const Relationship& relationship) { return record_json(relationship); }
+json::Value to_json(const View& view) { return record_json(view); }
+json::Value to_json(const Model& model) { return record_json(model); }
+json::Value to_json(const ProjectInfo& project) { return record_json(project); }
+json::Value to_json(const Connection& connection) { return record_json(connection); }
 
 void write_time_grain_json(TimeGrain grain, std::string& out) {
   out += '"';

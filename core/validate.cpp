@@ -184,7 +184,6 @@ struct Checker {
     for (const Column& column : model.columns) count += column.time_dimension ? 1 : 0;
     if (count < 2) return;
     const auto marked = time_dimension_columns(model);
-    if (marked.size() < 2) return;
     std::string list;
     for (const Column* column : marked) {
       if (!list.empty()) list.append(", ");

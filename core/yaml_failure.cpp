@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "core/text.hpp"
+
 namespace tarvex::yaml {
 namespace {
 
@@ -13,12 +15,17 @@ void append_number(std::string& out, std::size_t n) {
 
 Failure message(std::string text) { return Failure{YamlErrorKind::Message, std::move(text), false}; }
 
-std::string quoted_name(std::string_view name) {
+std::string quoted_name(std::string_view name) { return concat({"`", name, "`"}); }
+
+// "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
+std::string one_of(std::span<const std::string_view> names) {
+  if (names.size() == 2) return concat({"`", names[0], "` or `", names[1], "`"});
   std::string out;
-  out.reserve(name.size() + 2);
-  out += '`';
-  out += name;
-  out += '`';
+  if (names.size() > 2) out += "one of ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i != 0) out += ", ";
+    out += quoted_name(names[i]);
+  }
   return out;
 }
 
@@ -48,20 +55,6 @@ void locate(Failure& failure, std::string_view path, const Position& position) {
   failure.located = true;
 }
 
-std::string one_of(std::span<const std::string_view> names) {
-  std::string out;
-  if (names.size() == 2) {
-    out = quoted_name(names[0]) + " or " + quoted_name(names[1]);
-    return out;
-  }
-  if (names.size() > 2) out += "one of ";
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i != 0) out += ", ";
-    out += quoted_name(names[i]);
-  }
-  return out;
-}
-
 Failure missing_field(std::string_view key) { return message("missing field " + quoted_name(key)); }
 
 Failure duplicate_field(std::string_view key) { return message("duplicate field " + quoted_name(key)); }
@@ -75,19 +68,11 @@ Failure unknown_variant(std::string_view text, std::span<const std::string_view>
 }
 
 Failure invalid_type(std::string_view found, std::string_view expected) {
-  std::string text = "invalid type: ";
-  text += found;
-  text += ", expected ";
-  text += expected;
-  return message(std::move(text));
+  return message(concat({"invalid type: ", found, ", expected ", expected}));
 }
 
 Failure invalid_value(std::string_view found, std::string_view expected) {
-  std::string text = "invalid value: ";
-  text += found;
-  text += ", expected ";
-  text += expected;
-  return message(std::move(text));
+  return message(concat({"invalid value: ", found, ", expected ", expected}));
 }
 
 Failure nesting_limit(const Position& position) {

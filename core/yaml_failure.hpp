@@ -41,9 +41,6 @@ struct Failure {
 // to an unlocated message; anything else passes unchanged.
 void locate(Failure& failure, std::string_view path, const Position& position);
 
-// The one-of list: "`a`", "`a` or `b`", "one of `a`, `b`, `c`".
-std::string one_of(std::span<const std::string_view> names);
-
 // Message forms of record reading.
 Failure missing_field(std::string_view key);
 Failure duplicate_field(std::string_view key);

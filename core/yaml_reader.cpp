@@ -7,6 +7,16 @@
 #include "core/invariant.hpp"
 
 namespace tarvex::yaml {
+namespace {
+
+// A scalar whose text a boolean or number reader parses: a plain one, or a
+// literal block that carries the core tag `tag`.
+bool readable_scalar(const Event& event, TagKind tag) {
+  return event.kind == EventKind::Scalar &&
+         (event.style == ScalarStyle::Plain || (event.style == ScalarStyle::Literal && event.tag == tag));
+}
+
+}  // namespace
 
 std::string NodePath::write() const {
   std::vector<const NodePath*> chain;
@@ -76,10 +86,7 @@ Status EventReader::text(Node node, const NodePath& path, std::string& out) {
 
 Status EventReader::boolean(Node node, const NodePath& path, bool& out) {
   const Event& event = *node.event;
-  const bool readable = event.kind == EventKind::Scalar &&
-                        (event.style == ScalarStyle::Plain ||
-                         (event.style == ScalarStyle::Literal && event.tag == TagKind::Bool));
-  if (readable) {
+  if (readable_scalar(event, TagKind::Bool)) {
     if (auto value = parse_bool(event.text)) {
       out = *value;
       return {};
@@ -91,10 +98,7 @@ Status EventReader::boolean(Node node, const NodePath& path, bool& out) {
 Status EventReader::unsigned_integer(Node node, const NodePath& path, std::uint64_t max, std::string_view expecting,
                                      std::uint64_t& out) {
   const Event& event = *node.event;
-  const bool readable = event.kind == EventKind::Scalar &&
-                        (event.style == ScalarStyle::Plain ||
-                         (event.style == ScalarStyle::Literal && event.tag == TagKind::Int));
-  if (readable) {
+  if (readable_scalar(event, TagKind::Int)) {
     if (auto value = parse_unsigned64(event.text)) {
       if (*value > max) {
         return located(std::unexpected(invalid_value(found_integer(Integer{*value, false, false}), expecting)), path,

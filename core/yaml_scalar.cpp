@@ -170,8 +170,7 @@ std::optional<double> parse_float(std::string_view text) {
   if (text == ".nan" || text == ".NaN" || text == ".NAN") return std::numeric_limits<double>::quiet_NaN();
   if (!is_decimal_number(unsigned_part) || digits_with_leading_zero(text)) return std::nullopt;
 
-  std::string_view number = unsigned_part;
-  if (number.starts_with('+')) number.remove_prefix(1);  // the reader takes "-" only
+  const std::string_view number = unsigned_part;  // the reader takes "-" only, so "+" is gone
   double value = 0;
   auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
   if (ec == std::errc::result_out_of_range) {

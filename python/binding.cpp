@@ -1,5 +1,7 @@
 #include "python/binding.hpp"
 
+#include <utility>
+
 namespace tarvex::py {
 namespace {
 
@@ -96,21 +98,27 @@ void raise_naming_parameter(std::string_view parameter, const std::string& conve
   PyErr_SetObject(PyExc_TypeError, error.get());
 }
 
+// The UTF-8 form of a str; nullopt with the codec's error pending (a lone
+// surrogate) otherwise.
+std::optional<std::string> encoded_utf8(PyObject* text) {
+  Ref bytes(PyUnicode_AsUTF8String(text));
+  if (!bytes) return std::nullopt;
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(bytes.get(), &data, &size) != 0) return std::nullopt;
+  return std::string(data, static_cast<std::size_t>(size));
+}
+
 std::string type_qualname(PyObject* value) {
   constexpr const char* kUnknown = "<failed to extract type name>";
   Ref name(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(value)), "__qualname__"));
-  if (!name || !PyUnicode_Check(name.get())) {
+  std::optional<std::string> text;
+  if (name && PyUnicode_Check(name.get())) text = encoded_utf8(name.get());
+  if (!text) {
     PyErr_Clear();
     return kUnknown;
   }
-  Ref bytes(PyUnicode_AsUTF8String(name.get()));
-  char* data = nullptr;
-  Py_ssize_t size = 0;
-  if (!bytes || PyBytes_AsStringAndSize(bytes.get(), &data, &size) != 0) {
-    PyErr_Clear();
-    return kUnknown;
-  }
-  return std::string(data, static_cast<std::size_t>(size));
+  return std::move(*text);
 }
 
 }  // namespace
@@ -147,13 +155,7 @@ std::optional<std::string> utf8_text(PyObject* value) {
     raise_type_error(conversion_error_text(value));
     return std::nullopt;
   }
-  // Fails with the codec's own UnicodeEncodeError on a lone surrogate.
-  Ref bytes(PyUnicode_AsUTF8String(value));
-  if (!bytes) return std::nullopt;
-  char* data = nullptr;
-  Py_ssize_t size = 0;
-  if (PyBytes_AsStringAndSize(bytes.get(), &data, &size) != 0) return std::nullopt;
-  return std::string(data, static_cast<std::size_t>(size));
+  return encoded_utf8(value);
 }
 
 std::optional<std::string> text_argument(PyObject* value, std::string_view parameter) {

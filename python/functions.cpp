@@ -81,27 +81,33 @@ std::string plan_error_text(const PlanError& error) {
   }
 }
 
-Ref validate_body(PyObject* args, PyObject* kwargs) {
-  std::optional<std::string> path = bind_path(kValidateSpec, args, kwargs);
-  if (!path) return {};
+// The project at the bound `path`, or nullopt with an exception set; with
+// `must_be_valid`, a project that validation refuses counts as a failure.
+std::optional<Project> bind_and_load(const ParameterSpec& spec, PyObject* args, PyObject* kwargs,
+                                     bool must_be_valid) {
+  std::optional<std::string> path = bind_path(spec, args, kwargs);
+  if (!path) return std::nullopt;
   std::optional<Project> project = load_project_or_raise(*path);
-  if (!project) return {};
-  return json_value_to_python(diagnostics_to_json(validate_project(*project)));
+  if (project && must_be_valid && !require_valid_project(*project)) return std::nullopt;
+  return project;
 }
 
-Ref lint_body(PyObject* args, PyObject* kwargs) {
-  std::optional<std::string> path = bind_path(kLintSpec, args, kwargs);
-  if (!path) return {};
-  std::optional<Project> project = load_project_or_raise(*path);
+Ref diagnostics_body(const ParameterSpec& spec, PyObject* args, PyObject* kwargs,
+                     Diagnostics (*check)(const Project&)) {
+  std::optional<Project> project = bind_and_load(spec, args, kwargs, false);
   if (!project) return {};
-  return json_value_to_python(diagnostics_to_json(lint_project(*project)));
+  return json_value_to_python(diagnostics_to_json(check(*project)));
 }
+
+Ref validate_body(PyObject* args, PyObject* kwargs) {
+  return diagnostics_body(kValidateSpec, args, kwargs, validate_project);
+}
+
+Ref lint_body(PyObject* args, PyObject* kwargs) { return diagnostics_body(kLintSpec, args, kwargs, lint_project); }
 
 Ref compile_bundle_body(PyObject* args, PyObject* kwargs) {
-  std::optional<std::string> path = bind_path(kCompileBundleSpec, args, kwargs);
-  if (!path) return {};
-  std::optional<Project> project = load_project_or_raise(*path);
-  if (!project || !require_valid_project(*project)) return {};
+  std::optional<Project> project = bind_and_load(kCompileBundleSpec, args, kwargs, true);
+  if (!project) return {};
   // The JSON text runs to about the size of the YAML texts; twice that is
   // room enough for the keys that JSON spells out, so the megabytes of a
   // large project are not copied at each growth step.
@@ -112,10 +118,8 @@ Ref compile_bundle_body(PyObject* args, PyObject* kwargs) {
 }
 
 Ref context_markdown_body(PyObject* args, PyObject* kwargs) {
-  std::optional<std::string> path = bind_path(kContextMarkdownSpec, args, kwargs);
-  if (!path) return {};
-  std::optional<Project> project = load_project_or_raise(*path);
-  if (!project || !require_valid_project(*project)) return {};
+  std::optional<Project> project = bind_and_load(kContextMarkdownSpec, args, kwargs, true);
+  if (!project) return {};
   return new_str(render_context_markdown(*project));
 }
 

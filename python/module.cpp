@@ -2,8 +2,6 @@
 // function table.
 #include <Python.h>
 
-#include <array>
-
 #include "python/functions.hpp"
 #include "python/internal_error.hpp"
 #include "python/py_ref.hpp"
@@ -75,6 +73,8 @@ Ref all_list(PyObject* module) {
 bool init_module(PyObject* module) {
   Ref module_name(PyModule_GetNameObject(module));
   if (!module_name) return false;
+  Ref all = all_list(module);
+  if (!all) return false;
   for (PyMethodDef& method : methods) {
     Ref function(PyCMethod_New(&method, module, module_name.get(), nullptr));
     if (!function) return false;
@@ -84,8 +84,6 @@ bool init_module(PyObject* module) {
       PyErr_SetString(PyExc_TypeError, "function __name__ is not a str");
       return false;
     }
-    Ref all = all_list(module);
-    if (!all) return false;
     if (PyList_Append(all.get(), name.get()) != 0) {
       PyErr_Clear();
       internal_failure("could not append __name__ to __all__");

@@ -32,15 +32,19 @@ std::optional<Dialect> parse_dialect(std::string_view text) {
   return std::nullopt;
 }
 
-void append_quoted_identifier(std::string& out, Dialect dialect, std::string_view text) {
-  const DialectInfo& info = dialect_info(dialect);
+void append_quoted(std::string& out, char open, char close, std::string_view text) {
   out.reserve(out.size() + text.size() + 2);
-  out.push_back(info.quote_open);
+  out.push_back(open);
   for (char c : text) {
     out.push_back(c);
-    if (c == info.quote_close) out.push_back(c);
+    if (c == close) out.push_back(c);
   }
-  out.push_back(info.quote_close);
+  out.push_back(close);
+}
+
+void append_quoted_identifier(std::string& out, Dialect dialect, std::string_view text) {
+  const DialectInfo& info = dialect_info(dialect);
+  append_quoted(out, info.quote_open, info.quote_close, text);
 }
 
 std::string quote_identifier(Dialect dialect, std::string_view text) {

@@ -50,6 +50,13 @@ struct DialectInfo {
   bool date_keywords;
   RowLimit row_limit;      // LIMIT n or TOP (n) in a subquery
   FilterStyle filter_style;
+  // Time bucket: bucket_head + grain + bucket_middle + column + ")".
+  std::string_view bucket_head;
+  std::string_view bucket_middle;
+  bool file_scans;  // file sources are read through scan functions
+  // SQL Server refuses select-list ordinals in GROUP BY (it reads `1` as a
+  // constant), so there the grouped expressions are written out again.
+  bool group_by_ordinals;
 };
 
 inline constexpr std::array<DialectInfo, 5> kDialects{{
@@ -57,27 +64,32 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .double_quote_names = true, .backtick_names = false, .bracket_names = false,
      .backslash_escapes = false, .escape_strings = true, .national_strings = false,
      .double_colon_cast = true, .ilike = true, .concat_pipes = true, .subscripts = true, .named_arrow = true,
-     .xor_operator = true, .date_keywords = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause},
+     .xor_operator = true, .date_keywords = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause,
+     .bucket_head = "date_trunc('", .bucket_middle = "', ", .file_scans = true, .group_by_ordinals = true},
     {.name = "postgres", .quote_open = '"', .quote_close = '"',
      .double_quote_names = true, .backtick_names = false, .bracket_names = false,
      .backslash_escapes = false, .escape_strings = true, .national_strings = false,
      .double_colon_cast = true, .ilike = true, .concat_pipes = true, .subscripts = true, .named_arrow = true,
-     .xor_operator = true, .date_keywords = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause},
+     .xor_operator = true, .date_keywords = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause,
+     .bucket_head = "date_trunc('", .bucket_middle = "', ", .file_scans = false, .group_by_ordinals = true},
     {.name = "databricks", .quote_open = '`', .quote_close = '`',
      .double_quote_names = false, .backtick_names = true, .bracket_names = false,
      .backslash_escapes = true, .escape_strings = false, .national_strings = false,
      .double_colon_cast = true, .ilike = true, .concat_pipes = true, .subscripts = true, .named_arrow = true,
-     .xor_operator = true, .date_keywords = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause},
+     .xor_operator = true, .date_keywords = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause,
+     .bucket_head = "date_trunc('", .bucket_middle = "', ", .file_scans = false, .group_by_ordinals = true},
     {.name = "snowflake", .quote_open = '"', .quote_close = '"',
      .double_quote_names = true, .backtick_names = false, .bracket_names = false,
      .backslash_escapes = true, .escape_strings = false, .national_strings = false,
      .double_colon_cast = true, .ilike = true, .concat_pipes = true, .subscripts = true, .named_arrow = true,
-     .xor_operator = true, .date_keywords = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::CaseWhen},
+     .xor_operator = true, .date_keywords = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::CaseWhen,
+     .bucket_head = "date_trunc('", .bucket_middle = "', ", .file_scans = false, .group_by_ordinals = true},
     {.name = "tsql", .quote_open = '[', .quote_close = ']',
      .double_quote_names = true, .backtick_names = false, .bracket_names = true,
      .backslash_escapes = false, .escape_strings = false, .national_strings = true,
      .double_colon_cast = false, .ilike = false, .concat_pipes = false, .subscripts = false, .named_arrow = false,
-     .xor_operator = true, .date_keywords = false, .row_limit = RowLimit::Top, .filter_style = FilterStyle::CaseWhen},
+     .xor_operator = true, .date_keywords = false, .row_limit = RowLimit::Top, .filter_style = FilterStyle::CaseWhen,
+     .bucket_head = "DATETRUNC(", .bucket_middle = ", ", .file_scans = false, .group_by_ordinals = false},
 }};
 
 inline constexpr const DialectInfo& dialect_info(Dialect d) { return kDialects[static_cast<std::size_t>(d)]; }
@@ -87,6 +99,9 @@ inline constexpr std::string_view name(Dialect d) { return dialect_info(d).name;
 // against duckdb, postgres, postgresql, databricks, spark, snowflake, tsql,
 // mssql, sqlserver. No trimming; anything else gives none.
 std::optional<Dialect> parse_dialect(std::string_view text);
+
+// Appends open + text + close, doubling each `close` inside text.
+void append_quoted(std::string& out, char open, char close, std::string_view text);
 
 // Quotes a name for the dialect, doubling the closing quote character inside:
 // "a""b", `a``b`, [a]]b]. Any text is quoted as is (keywords, case, empty).

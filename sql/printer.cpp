@@ -3,6 +3,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "sql/dialect.hpp"
+
 namespace tarvex::sql {
 
 namespace {
@@ -46,14 +48,8 @@ void print_ident(std::string& out, const Ident& id) {
     out += id.value;
     return;
   }
-  char open = static_cast<char>(id.quote);
-  char close = id.quote == Quote::Bracket ? ']' : open;
-  out.push_back(open);
-  for (char c : id.value) {
-    out.push_back(c);
-    if (c == close) out.push_back(c);
-  }
-  out.push_back(close);
+  const char open = static_cast<char>(id.quote);
+  append_quoted(out, open, id.quote == Quote::Bracket ? ']' : open, id.value);
 }
 
 void print_name(std::string& out, const std::vector<Ident>& parts) {
@@ -65,16 +61,13 @@ void print_name(std::string& out, const std::vector<Ident>& parts) {
 
 void print_string(std::string& out, const StringLit& s) {
   if (s.prefix) out.push_back(s.prefix);
-  out.push_back(s.quote);
   if (s.escapes) {
+    out.push_back(s.quote);
     out += s.value;
+    out.push_back(s.quote);
   } else {
-    for (char c : s.value) {
-      out.push_back(c);
-      if (c == s.quote) out.push_back(c);
-    }
+    append_quoted(out, s.quote, s.quote, s.value);
   }
-  out.push_back(s.quote);
 }
 
 class Printer {

@@ -4,19 +4,18 @@
 
 #include "core/invariant.hpp"
 #include "sql/parser.hpp"
+#include "sql/token.hpp"
 #include "sql/walk.hpp"
 
 namespace tarvex::sql {
 
 namespace {
 
+// Upper case, as keywords are compared.
 constexpr std::array<std::string_view, 17> kAggregates{
-    "sum",      "avg",      "min",        "max",         "count",           "median",
-    "stddev",   "var_pop",  "bool_or",    "var_samp",    "variance",        "bool_and",
-    "stddev_pop", "stddev_samp", "percentile_cont", "percentile_disc", "approx_count_distinct"};
-
-// No aggregate name is longer than this.
-constexpr std::size_t kLongestAggregate = 21;
+    "SUM",      "AVG",      "MIN",        "MAX",         "COUNT",           "MEDIAN",
+    "STDDEV",   "VAR_POP",  "BOOL_OR",    "VAR_SAMP",    "VARIANCE",        "BOOL_AND",
+    "STDDEV_POP", "STDDEV_SAMP", "PERCENTILE_CONT", "PERCENTILE_DISC", "APPROX_COUNT_DISTINCT"};
 
 }  // namespace
 
@@ -47,16 +46,8 @@ void qualify_column(ExprPtr& node, const Model& model, Quote quote) {
 
 bool is_aggregate_function(std::span<const Ident> name) {
   if (name.empty()) return false;
-  const std::string& last = name.back().value;
-  if (last.empty() || last.size() > kLongestAggregate) return false;
-  char lowered[kLongestAggregate];
-  for (std::size_t i = 0; i < last.size(); ++i) {
-    char c = last[i];
-    lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  std::string_view key(lowered, last.size());
   for (std::string_view a : kAggregates) {
-    if (a == key) return true;
+    if (equals_keyword(name.back().value, a)) return true;
   }
   return false;
 }

@@ -18,7 +18,8 @@ Error invalid_type(const json::Value& value, std::string_view expected) {
   return Error(std::move(text));
 }
 
-std::string decimal(std::uint64_t n) {
+template <typename Integer>
+std::string decimal(Integer n) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
   return std::string(buffer, result.ptr);
@@ -66,9 +67,7 @@ std::expected<std::optional<std::uint64_t>, std::string> read_limit(const json::
   if (const std::uint64_t* n = value.as_u64()) return *n;
   if (const std::int64_t* n = value.as_i64()) {
     if (*n >= 0) return static_cast<std::uint64_t>(*n);
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, *n);
-    return Error("invalid value: integer `" + std::string(buffer, result.ptr) + "`, expected u64");
+    return Error("invalid value: integer `" + decimal(*n) + "`, expected u64");
   }
   return invalid_type(value, "u64");
 }

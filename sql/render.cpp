@@ -15,29 +15,6 @@
 namespace tarvex {
 namespace {
 
-// What the renderer writes differently per dialect, beside quoting and the
-// row limit form (both in DialectInfo).
-struct RenderForms {
-  // Time bucket: head + grain + middle + column + ")".
-  std::string_view bucket_head;
-  std::string_view bucket_middle;
-  bool file_scans;  // file sources are read through scan functions
-  // SQL Server refuses select-list ordinals in GROUP BY (it reads `1` as a
-  // constant), so there the grouped expressions are written out again.
-  bool group_by_ordinals;
-};
-
-constexpr RenderForms kRenderForms[] = {
-    {"date_trunc('", "', ", true, true},    // DuckDb
-    {"date_trunc('", "', ", false, true},   // Postgres
-    {"date_trunc('", "', ", false, true},   // Databricks
-    {"date_trunc('", "', ", false, true},   // Snowflake
-    {"DATETRUNC(", ", ", false, false},     // TSql
-};
-static_assert(std::size(kRenderForms) == kDialects.size());
-
-const RenderForms& render_forms(Dialect dialect) { return kRenderForms[static_cast<std::size_t>(dialect)]; }
-
 // The scan function that reads a file format; empty for database formats.
 std::string_view scan_function(SourceFormat format) {
   switch (format) {
@@ -68,14 +45,11 @@ void append_table_source(std::string& out, const Model& model, Dialect dialect) 
   const Source& source = model.source;
   const std::string& table = model.table.name;
   const std::string_view scan = scan_function(source.format);
-  if (render_forms(dialect).file_scans && !scan.empty() && source.location) {
+  if (dialect_info(dialect).file_scans && !scan.empty() && source.location) {
     out += scan;
-    out += "('";
-    for (const char c : *source.location) {
-      out += c;
-      if (c == '\'') out += '\'';
-    }
-    out += "') AS ";
+    out += '(';
+    append_quoted(out, '\'', '\'', *source.location);
+    out += ") AS ";
     append_quoted_identifier(out, dialect, table);
     return;
   }
@@ -132,7 +106,7 @@ class Renderer {
     }
     if (grouping > 0) {
       sql += "\nGROUP BY ";
-      if (render_forms(dialect_).group_by_ordinals) {
+      if (dialect_info(dialect_).group_by_ordinals) {
         append_ordinals(sql, grouping);
       } else {
         for (std::size_t i = 0; i < grouping; ++i) {
@@ -161,10 +135,10 @@ class Renderer {
     std::string alias(*plan_.time_column);
     alias += '_';
     alias += grain;
-    const RenderForms& forms = render_forms(dialect_);
-    std::string item(forms.bucket_head);
+    const DialectInfo& info = dialect_info(dialect_);
+    std::string item(info.bucket_head);
     item += grain;
-    item += forms.bucket_middle;
+    item += info.bucket_middle;
     quote(item, plan_.base->table.name);
     item += '.';
     quote(item, *plan_.time_column);
