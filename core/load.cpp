@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/path_order.hpp"
+#include "core/yaml_memory.hpp"
 
 namespace tarvex {
 namespace {
@@ -87,6 +88,7 @@ std::string LoadError::message() const {
 }
 
 std::expected<Project, LoadError> load_project(std::string_view path) {
+  const yaml::YamlMemoryScope yaml_memory;  // one pool for every file's parser
   const std::string given(path);
   std::string manifest_path = is_directory(given) ? join_path(given, "semantic.yml") : given;
   if (!is_regular_file(manifest_path)) return fail(LoadError::ManifestNotFound{std::move(manifest_path)});

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "core/invariant.hpp"
+#include "core/yaml_memory.hpp"
 
 namespace tarvex::yaml {
 
@@ -94,6 +95,7 @@ class Parser {
   }
 
  private:
+  YamlMemoryScope memory_;  // outlives the parser, which frees into it
   yaml_parser_t parser_{};
 };
 
