@@ -4,10 +4,10 @@
 // scalar alone takes four 16-byte strings, most of them freed at once), and
 // in a plain load that traffic through malloc costs about a sixth of the
 // parse. The build renames libyaml's four allocation calls to the functions
-// below, which serve blocks from the pool of the innermost live
-// `YamlMemoryScope` of the thread: power-of-two blocks kept on free lists,
-// carved from a few large slabs, all returned when the scope ends. Outside
-// every scope, and for large blocks, they fall through to malloc.
+// below, which serve blocks from the pool of the thread's live
+// `YamlMemoryScope`: power-of-two blocks kept on free lists, carved from a
+// few large slabs, all returned when the scope ends. Outside every scope, and
+// for large blocks, they fall through to malloc.
 #pragma once
 
 #include <cstddef>
