@@ -104,7 +104,7 @@ TEST(YamlPoolTest, BlocksCrossScopesSafely) {
   tarvex_yaml_free(after);
 }
 
-TEST(YamlPoolTest, ParsesInsideOneScopeShareItsPool) {
+TEST(YamlPoolTest, RepeatedParsesInOneScopeKeepEveryText) {
   YamlMemoryScope scope;
   std::string big = "- " + std::string(300000, 'x') + "\n";
   for (int i = 0; i < 20; ++i) {
