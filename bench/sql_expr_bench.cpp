@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sql/printer.hpp"
-#include "sql/qualify.hpp"
+#include "query/qualify.hpp"
 
 namespace {
 
@@ -35,11 +35,11 @@ const char* const kExpressions[] = {
 
 void BM_QualifyAndPrint(benchmark::State& state) {
   const Model model = orders();
-  const auto dialect = static_cast<Dialect>(state.range(0));
+  const auto dialect = static_cast<sql::Dialect>(state.range(0));
   std::string out;
   for (auto _ : state) {
     for (const char* text : kExpressions) {
-      auto e = sql::qualify_expression(text, model, dialect);
+      auto e = qualify_expression(text, model, dialect);
       out.clear();
       sql::print_expression(out, **e);
       benchmark::DoNotOptimize(out.data());
@@ -51,14 +51,14 @@ BENCHMARK(BM_QualifyAndPrint)->DenseRange(0, 4)->ArgName("dialect");
 
 void BM_MetricWithFilters(benchmark::State& state) {
   const Model model = orders();
-  const auto dialect = static_cast<Dialect>(state.range(0));
+  const auto dialect = static_cast<sql::Dialect>(state.range(0));
   Metric metric;
   metric.name = "paid_revenue";
   metric.expr = "SUM(amount) / COUNT(DISTINCT order_id)";
   metric.filters = {"status = 'paid'", "created_at >= DATE '2024-01-01'", "region <> 'test' OR discount > 0"};
   std::string out;
   for (auto _ : state) {
-    auto e = sql::qualify_metric(metric, model, dialect);
+    auto e = qualify_metric(metric, model, dialect);
     out.clear();
     sql::print_expression(out, **e);
     benchmark::DoNotOptimize(out.data());

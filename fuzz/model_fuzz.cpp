@@ -22,8 +22,8 @@
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/yaml_scalars.hpp"
 #include "sql/dialect.hpp"
-#include "sql/query.hpp"
-#include "sql/render.hpp"
+#include "query/query.hpp"
+#include "query/render.hpp"
 
 using namespace tarvex;
 
@@ -46,7 +46,7 @@ void check_json_round_trip(const json::Value& value, std::string_view what) {
 }
 
 void check_rendering(const Project& project, const Query& query) {
-  for (Dialect dialect : {Dialect::DuckDb, Dialect::Postgres, Dialect::Databricks, Dialect::Snowflake, Dialect::TSql}) {
+  for (sql::Dialect dialect : {sql::Dialect::DuckDb, sql::Dialect::Postgres, sql::Dialect::Databricks, sql::Dialect::Snowflake, sql::Dialect::TSql}) {
     auto sql = render_sql(project, query, dialect);
     if (sql) {
       fuzz::check(sql->starts_with("SELECT"), "rendered SQL is not a SELECT", *sql);

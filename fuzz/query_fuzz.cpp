@@ -13,8 +13,8 @@
 #include "core/load.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "sql/dialect.hpp"
-#include "sql/query.hpp"
-#include "sql/render.hpp"
+#include "query/query.hpp"
+#include "query/render.hpp"
 
 using namespace tarvex;
 
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check_error_text(query.error(), text.find('\\') != std::string_view::npos);
     return 0;
   }
-  for (Dialect dialect : {Dialect::DuckDb, Dialect::Postgres, Dialect::Databricks, Dialect::Snowflake, Dialect::TSql}) {
+  for (sql::Dialect dialect : {sql::Dialect::DuckDb, sql::Dialect::Postgres, sql::Dialect::Databricks, sql::Dialect::Snowflake, sql::Dialect::TSql}) {
     auto sql = render_sql(*shop, *query, dialect);
     auto again = render_sql(*shop, *query, dialect);
     fuzz::check(sql.has_value() == again.has_value(), "rendering the same query twice differs");

@@ -16,7 +16,7 @@
 #include "fuzz/fuzz_check.hpp"
 #include "sql/parser.hpp"
 #include "sql/printer.hpp"
-#include "sql/qualify.hpp"
+#include "query/qualify.hpp"
 
 using namespace tarvex;
 
@@ -25,7 +25,7 @@ using namespace tarvex;
 
 namespace {
 
-const Dialect dialect = *parse_dialect(TARVEX_STRINGIFY(TARVEX_FUZZ_DIALECT));
+const sql::Dialect dialect = *sql::parse_dialect(TARVEX_STRINGIFY(TARVEX_FUZZ_DIALECT));
 
 const Model& fixed_model() {
   static const Model model = [] {
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   metric.name = "m";
   metric.expr = std::string(parts[0]);
   for (std::size_t i = 1; i < parts.size(); ++i) metric.filters.emplace_back(parts[i]);
-  auto qualified = sql::qualify_metric(metric, fixed_model(), dialect);
+  auto qualified = qualify_metric(metric, fixed_model(), dialect);
   if (!qualified) {
     fuzz::check(qualified.error().to_json().starts_with("{\"code\":\"bad_expression\""),
                 "qualification failed with another code than bad_expression", qualified.error().to_json());

@@ -23,9 +23,9 @@
 #include "python/py_ref.hpp"
 #include "python/py_str.hpp"
 #include "sql/dialect.hpp"
-#include "sql/plan_error.hpp"
-#include "sql/query.hpp"
-#include "sql/render.hpp"
+#include "query/plan_error.hpp"
+#include "query/query.hpp"
+#include "query/render.hpp"
 
 namespace tarvex::py {
 namespace {
@@ -134,7 +134,7 @@ Ref generate_sql_body(PyObject* args, PyObject* kwargs) {
   if (!dialect_name) return {};
   std::optional<Project> project = load_project_or_raise(*path);
   if (!project) return {};
-  const std::optional<Dialect> dialect = parse_dialect(*dialect_name);
+  const std::optional<sql::Dialect> dialect = sql::parse_dialect(*dialect_name);
   if (!dialect) return raise(PyExc_ValueError, "unknown dialect `" + *dialect_name + "`");
   std::optional<json::Value> query_tree = python_to_json_value(query);
   if (!query_tree) return {};

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-namespace tarvex {
+namespace tarvex::sql {
 
 std::optional<Dialect> parse_dialect(std::string_view text) {
   static constexpr std::array<std::pair<std::string_view, Dialect>, 9> kNames{{
@@ -53,4 +53,4 @@ std::string quote_identifier(Dialect dialect, std::string_view text) {
   return out;
 }
 
-}  // namespace tarvex
+}  // namespace tarvex::sql

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarvex {
+namespace tarvex::sql {
 
 enum class Dialect : std::uint8_t { DuckDb, Postgres, Databricks, Snowflake, TSql };
 
@@ -108,4 +108,4 @@ void append_quoted(std::string& out, char open, char close, std::string_view tex
 std::string quote_identifier(Dialect dialect, std::string_view text);
 void append_quoted_identifier(std::string& out, Dialect dialect, std::string_view text);
 
-}  // namespace tarvex
+}  // namespace tarvex::sql

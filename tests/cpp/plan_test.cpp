@@ -1,9 +1,9 @@
-#include "sql/plan.hpp"
+#include "query/plan.hpp"
 
 #include <gtest/gtest.h>
 
-#include "sql/plan_error.hpp"
-#include "sql/suggest.hpp"
+#include "query/plan_error.hpp"
+#include "query/suggest.hpp"
 #include "tests/cpp/sql_test_project.hpp"
 
 namespace tarvex {

@@ -1,4 +1,4 @@
-#include "sql/query.hpp"
+#include "query/query.hpp"
 
 #include <gtest/gtest.h>
 

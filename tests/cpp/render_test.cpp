@@ -1,4 +1,4 @@
-#include "sql/render.hpp"
+#include "query/render.hpp"
 
 #include <gtest/gtest.h>
 
@@ -43,13 +43,13 @@ Query worked_query() {
   return q;
 }
 
-std::string sql(const Project& p, const Query& q, Dialect d) {
+std::string sql(const Project& p, const Query& q, sql::Dialect d) {
   auto text = render_sql(p, q, d);
   EXPECT_TRUE(text.has_value()) << (text ? "" : text.error().to_json());
   return text ? *text : std::string();
 }
 
-std::string error_json(const Project& p, const Query& q, Dialect d = Dialect::DuckDb) {
+std::string error_json(const Project& p, const Query& q, sql::Dialect d = sql::Dialect::DuckDb) {
   auto text = render_sql(p, q, d);
   EXPECT_FALSE(text.has_value());
   return text ? std::string("<rendered>") : text.error().to_json();
@@ -58,7 +58,7 @@ std::string error_json(const Project& p, const Query& q, Dialect d = Dialect::Du
 TEST(Render, WorkedExampleInEveryDialect) {
   const Project p = shop();
   const Query q = worked_query();
-  EXPECT_EQ(sql(p, q, Dialect::DuckDb),
+  EXPECT_EQ(sql(p, q, sql::Dialect::DuckDb),
             "SELECT\n"
             "  date_trunc('month', \"orders\".\"created_at\") AS \"created_at_month\",\n"
             "  \"customers\".\"region\" AS \"region\",\n"
@@ -69,7 +69,7 @@ TEST(Render, WorkedExampleInEveryDialect) {
             "GROUP BY 1, 2\n"
             "ORDER BY \"revenue\" DESC\n"
             "LIMIT 10");
-  EXPECT_EQ(sql(p, q, Dialect::TSql),
+  EXPECT_EQ(sql(p, q, sql::Dialect::TSql),
             "SELECT TOP (10)\n"
             "  DATETRUNC(month, [orders].[created_at]) AS [created_at_month],\n"
             "  [customers].[region] AS [region],\n"
@@ -80,7 +80,7 @@ TEST(Render, WorkedExampleInEveryDialect) {
             // SQL Server takes no ordinals in GROUP BY: the expressions are repeated.
             "GROUP BY DATETRUNC(month, [orders].[created_at]), [customers].[region]\n"
             "ORDER BY [revenue] DESC");
-  EXPECT_EQ(sql(p, q, Dialect::Postgres),
+  EXPECT_EQ(sql(p, q, sql::Dialect::Postgres),
             "SELECT\n"
             "  date_trunc('month', \"orders\".\"created_at\") AS \"created_at_month\",\n"
             "  \"customers\".\"region\" AS \"region\",\n"
@@ -91,7 +91,7 @@ TEST(Render, WorkedExampleInEveryDialect) {
             "GROUP BY 1, 2\n"
             "ORDER BY \"revenue\" DESC\n"
             "LIMIT 10");
-  EXPECT_EQ(sql(p, q, Dialect::Databricks),
+  EXPECT_EQ(sql(p, q, sql::Dialect::Databricks),
             "SELECT\n"
             "  date_trunc('month', `orders`.`created_at`) AS `created_at_month`,\n"
             "  `customers`.`region` AS `region`,\n"
@@ -102,7 +102,7 @@ TEST(Render, WorkedExampleInEveryDialect) {
             "GROUP BY 1, 2\n"
             "ORDER BY `revenue` DESC\n"
             "LIMIT 10");
-  EXPECT_EQ(sql(p, q, Dialect::Snowflake),
+  EXPECT_EQ(sql(p, q, sql::Dialect::Snowflake),
             "SELECT\n"
             "  date_trunc('month', \"orders\".\"created_at\") AS \"created_at_month\",\n"
             "  \"customers\".\"region\" AS \"region\",\n"
@@ -118,18 +118,18 @@ TEST(Render, WorkedExampleInEveryDialect) {
 TEST(Render, OneMetricIsThreeLines) {
   Query q;
   q.metrics = {"orders"};
-  EXPECT_EQ(sql(shop(), q, Dialect::DuckDb),
+  EXPECT_EQ(sql(shop(), q, sql::Dialect::DuckDb),
             "SELECT\n  COUNT(*) AS \"orders\"\nFROM read_parquet('data/orders.parquet') AS \"orders\"");
-  EXPECT_EQ(sql(shop(), q, Dialect::TSql), "SELECT\n  COUNT(*) AS [orders]\nFROM [orders]");
+  EXPECT_EQ(sql(shop(), q, sql::Dialect::TSql), "SELECT\n  COUNT(*) AS [orders]\nFROM [orders]");
 }
 
 TEST(Render, MetricFiltersReachEveryAggregate) {
   Query q;
   q.metrics = {"buyers"};
-  EXPECT_EQ(sql(shop(), q, Dialect::Postgres),
+  EXPECT_EQ(sql(shop(), q, sql::Dialect::Postgres),
             "SELECT\n  COUNT(DISTINCT \"orders\".\"customer_id\") FILTER (WHERE \"orders\".\"status\" = 'paid' AND "
             "\"orders\".\"amount\" > 0) AS \"buyers\"\nFROM \"orders\"");
-  EXPECT_EQ(sql(shop(), q, Dialect::Snowflake),
+  EXPECT_EQ(sql(shop(), q, sql::Dialect::Snowflake),
             "SELECT\n  COUNT(DISTINCT CASE WHEN \"orders\".\"status\" = 'paid' AND \"orders\".\"amount\" > 0 THEN "
             "\"orders\".\"customer_id\" END) AS \"buyers\"\nFROM \"orders\"");
 }
@@ -139,17 +139,17 @@ TEST(Render, OrderingByNameWithoutGrouping) {
   q.metrics = {"orders", "revenue"};
   q.order_by = {{"revenue", false}, {"orders", true}};
   q.limit = 0;
-  EXPECT_EQ(sql(shop(), q, Dialect::Databricks),
+  EXPECT_EQ(sql(shop(), q, sql::Dialect::Databricks),
             "SELECT\n  COUNT(*) AS `orders`,\n  SUM(`orders`.`amount`) FILTER (WHERE `orders`.`status` = 'paid') AS "
             "`revenue`\nFROM `orders`\nORDER BY `revenue`, `orders` DESC\nLIMIT 0");
-  EXPECT_EQ(sql(shop(), q, Dialect::TSql).substr(0, 16), "SELECT TOP (0)\n ");
+  EXPECT_EQ(sql(shop(), q, sql::Dialect::TSql).substr(0, 16), "SELECT TOP (0)\n ");
 }
 
 TEST(Render, GroupingWithoutSortOrdersByOrdinals) {
   Query q;
   q.metrics = {"orders"};
   q.dimensions = {"status", "customers.status"};
-  EXPECT_EQ(sql(shop(), q, Dialect::Postgres),
+  EXPECT_EQ(sql(shop(), q, sql::Dialect::Postgres),
             "SELECT\n"
             "  \"orders\".\"status\" AS \"status\",\n"
             "  \"customers\".\"status\" AS \"status\",\n"
@@ -160,7 +160,7 @@ TEST(Render, GroupingWithoutSortOrdersByOrdinals) {
             "ORDER BY 1, 2");
   // A repeated output name is no error, and sorting by it is accepted.
   q.order_by = {{"status", false}};
-  EXPECT_NE(sql(shop(), q, Dialect::Postgres).find("\nORDER BY \"status\""), std::string::npos);
+  EXPECT_NE(sql(shop(), q, sql::Dialect::Postgres).find("\nORDER BY \"status\""), std::string::npos);
 }
 
 TEST(Render, UnknownSortFieldListsOutputNames) {
@@ -179,7 +179,7 @@ TEST(Render, LongSortListsStayLinear) {
   q.metrics = {"orders"};
   q.dimensions.assign(100'000, "status");
   q.order_by.assign(100'000, OrderBy{"orders", true});
-  const std::string text = sql(shop(), q, Dialect::DuckDb);
+  const std::string text = sql(shop(), q, sql::Dialect::DuckDb);
   // The last line: ORDER BY and 100,000 items of `"orders" DESC, `.
   const std::size_t order = text.rfind("\nORDER BY \"orders\" DESC, ");
   ASSERT_NE(order, std::string::npos);
@@ -219,12 +219,12 @@ TEST(Render, QueryFiltersAreQualifiedAgainstTheBaseOnly) {
   q.metrics = {"orders"};
   q.dimensions = {"region"};
   q.filters = {"region = 'EU' OR amount > 5", "status <> 'void'"};
-  const std::string text = sql(shop(), q, Dialect::DuckDb);
+  const std::string text = sql(shop(), q, sql::Dialect::DuckDb);
   EXPECT_NE(text.find("\nWHERE (region = 'EU' OR \"orders\".\"amount\" > 5) AND \"orders\".\"status\" <> 'void'\n"),
             std::string::npos)
       << text;
   q.filters = {"status = 'a' OR status = 'b'"};
-  EXPECT_NE(sql(shop(), q, Dialect::TSql).find("\nWHERE [orders].[status] = 'a' OR [orders].[status] = 'b'\n"),
+  EXPECT_NE(sql(shop(), q, sql::Dialect::TSql).find("\nWHERE [orders].[status] = 'a' OR [orders].[status] = 'b'\n"),
             std::string::npos);
 }
 
@@ -235,25 +235,25 @@ TEST(Render, TableSources) {
     return &m;
   };
   using F = SourceFormat;
-  EXPECT_EQ(table_source(*with(source(F::Csv, "data/o'brien.csv")), Dialect::DuckDb),
+  EXPECT_EQ(table_source(*with(source(F::Csv, "data/o'brien.csv")), sql::Dialect::DuckDb),
             "read_csv_auto('data/o''brien.csv') AS \"events\"");
-  EXPECT_EQ(table_source(*with(source(F::Txt, "e.txt")), Dialect::DuckDb), "read_csv_auto('e.txt') AS \"events\"");
-  EXPECT_EQ(table_source(*with(source(F::Delta, "s3://lake/e")), Dialect::DuckDb), "delta_scan('s3://lake/e') AS \"events\"");
-  EXPECT_EQ(table_source(*with(source(F::Iceberg, "w/e")), Dialect::DuckDb), "iceberg_scan('w/e') AS \"events\"");
-  EXPECT_EQ(table_source(*with(source(F::Json, "e.json")), Dialect::DuckDb), "read_json_auto('e.json') AS \"events\"");
+  EXPECT_EQ(table_source(*with(source(F::Txt, "e.txt")), sql::Dialect::DuckDb), "read_csv_auto('e.txt') AS \"events\"");
+  EXPECT_EQ(table_source(*with(source(F::Delta, "s3://lake/e")), sql::Dialect::DuckDb), "delta_scan('s3://lake/e') AS \"events\"");
+  EXPECT_EQ(table_source(*with(source(F::Iceberg, "w/e")), sql::Dialect::DuckDb), "iceberg_scan('w/e') AS \"events\"");
+  EXPECT_EQ(table_source(*with(source(F::Json, "e.json")), sql::Dialect::DuckDb), "read_json_auto('e.json') AS \"events\"");
   // Neither the schema nor the relation matter to a file scan.
-  EXPECT_EQ(table_source(*with(source(F::Parquet, "e.parquet", "s", "r")), Dialect::DuckDb),
+  EXPECT_EQ(table_source(*with(source(F::Parquet, "e.parquet", "s", "r")), sql::Dialect::DuckDb),
             "read_parquet('e.parquet') AS \"events\"");
   // A file without a location is named like a table.
-  EXPECT_EQ(table_source(*with(source(F::Csv)), Dialect::DuckDb), "\"events\"");
-  EXPECT_EQ(table_source(*with(source(F::Csv, std::nullopt, "raw", "ev")), Dialect::DuckDb), "\"raw\".\"ev\" AS \"events\"");
-  EXPECT_EQ(table_source(*with(source(F::Parquet, "e.parquet", "raw")), Dialect::Postgres), "\"raw\".\"events\"");
-  EXPECT_EQ(table_source(*with(source(F::Duckdb, "db.duckdb", std::nullopt, "events")), Dialect::DuckDb), "\"events\"");
-  EXPECT_EQ(table_source(*with(source(F::Sqlserver, std::nullopt, "dbo", "Events")), Dialect::TSql), "[dbo].[Events] AS [events]");
-  EXPECT_EQ(table_source(*with(source(F::Databricks, std::nullopt, std::nullopt, "ev`x")), Dialect::Databricks),
+  EXPECT_EQ(table_source(*with(source(F::Csv)), sql::Dialect::DuckDb), "\"events\"");
+  EXPECT_EQ(table_source(*with(source(F::Csv, std::nullopt, "raw", "ev")), sql::Dialect::DuckDb), "\"raw\".\"ev\" AS \"events\"");
+  EXPECT_EQ(table_source(*with(source(F::Parquet, "e.parquet", "raw")), sql::Dialect::Postgres), "\"raw\".\"events\"");
+  EXPECT_EQ(table_source(*with(source(F::Duckdb, "db.duckdb", std::nullopt, "events")), sql::Dialect::DuckDb), "\"events\"");
+  EXPECT_EQ(table_source(*with(source(F::Sqlserver, std::nullopt, "dbo", "Events")), sql::Dialect::TSql), "[dbo].[Events] AS [events]");
+  EXPECT_EQ(table_source(*with(source(F::Databricks, std::nullopt, std::nullopt, "ev`x")), sql::Dialect::Databricks),
             "`ev``x` AS `events`");
   m.table.name = "a]b";
-  EXPECT_EQ(table_source(*with(source(F::Sqlserver)), Dialect::TSql), "[a]]b]");
+  EXPECT_EQ(table_source(*with(source(F::Sqlserver)), sql::Dialect::TSql), "[a]]b]");
 }
 
 TEST(Render, TimeBucketUsesTheMetricTimeDimension) {
@@ -262,12 +262,12 @@ TEST(Render, TimeBucketUsesTheMetricTimeDimension) {
   Query q;
   q.metrics = {"orders"};
   q.grain = TimeGrain::Quarter;
-  EXPECT_EQ(sql(p, q, Dialect::Snowflake),
+  EXPECT_EQ(sql(p, q, sql::Dialect::Snowflake),
             "SELECT\n  date_trunc('quarter', \"orders\".\"shipped_at\") AS \"shipped_at_quarter\",\n  COUNT(*) AS "
             "\"orders\"\nFROM \"orders\"\nGROUP BY 1\nORDER BY 1");
   q.order_by = {{"shipped_at_quarter", true}};
   q.limit = 3;
-  EXPECT_EQ(sql(p, q, Dialect::TSql),
+  EXPECT_EQ(sql(p, q, sql::Dialect::TSql),
             "SELECT TOP (3)\n  DATETRUNC(quarter, [orders].[shipped_at]) AS [shipped_at_quarter],\n  COUNT(*) AS "
             "[orders]\nFROM [orders]\nGROUP BY DATETRUNC(quarter, [orders].[shipped_at])\nORDER BY [shipped_at_quarter] DESC");
 }

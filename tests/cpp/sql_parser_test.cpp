@@ -13,15 +13,15 @@
 namespace tarvex::sql {
 namespace {
 
-constexpr Dialect kDuck = Dialect::DuckDb;
-constexpr Dialect kPg = Dialect::Postgres;
-constexpr Dialect kDbx = Dialect::Databricks;
-constexpr Dialect kSnow = Dialect::Snowflake;
-constexpr Dialect kTsql = Dialect::TSql;
-constexpr Dialect kAll[] = {kDuck, kPg, kDbx, kSnow, kTsql};
+constexpr sql::Dialect kDuck = sql::Dialect::DuckDb;
+constexpr sql::Dialect kPg = sql::Dialect::Postgres;
+constexpr sql::Dialect kDbx = sql::Dialect::Databricks;
+constexpr sql::Dialect kSnow = sql::Dialect::Snowflake;
+constexpr sql::Dialect kTsql = sql::Dialect::TSql;
+constexpr sql::Dialect kAll[] = {kDuck, kPg, kDbx, kSnow, kTsql};
 
 // Parses, prints, and checks that the printed text parses to the same tree.
-std::string round_trip(std::string_view text, Dialect d) {
+std::string round_trip(std::string_view text, sql::Dialect d) {
   auto first = parse_expression(text, d);
   if (!first) return "ERROR " + first.error();
   std::string printed = print_expression(**first);
@@ -36,7 +36,7 @@ std::string round_trip(std::string_view text, Dialect d) {
 }
 
 struct Case3 {
-  Dialect dialect;
+  sql::Dialect dialect;
   const char* text;
   const char* printed;
 };
@@ -137,7 +137,7 @@ TEST(Parser, EveryPrintedNameReadsBackAsTheSameName) {
 }
 
 struct ErrorCase {
-  Dialect dialect;
+  sql::Dialect dialect;
   const char* text;
   const char* error;
 };
@@ -194,7 +194,7 @@ std::string nested(std::size_t pairs, std::string_view inner = "amount") {
 }
 
 TEST(Parser, NestingLimitCountsEveryRecursiveEntry) {
-  for (Dialect d : kAll) {
+  for (sql::Dialect d : kAll) {
     EXPECT_EQ(round_trip(nested(49), d), nested(49)) << name(d);
     auto too_deep = parse_expression(nested(50), d);
     ASSERT_FALSE(too_deep.has_value()) << name(d);
@@ -228,7 +228,7 @@ TEST(Parser, HostileInputGivesAnErrorOrATreeNeverACrash) {
   EXPECT_FALSE(parse_expression(std::string(mb + 1, '\''), kDuck).has_value());
 
   // Invalid UTF-8 inside quotes and names survives the round trip unchanged.
-  for (Dialect d : kAll) {
+  for (sql::Dialect d : kAll) {
     std::string text = "'\xff\xfe' = \xc3 + \xe2\x82";
     auto e = parse_expression(text, d);
     ASSERT_TRUE(e.has_value()) << name(d);
@@ -240,7 +240,7 @@ TEST(Parser, HostileInputGivesAnErrorOrATreeNeverACrash) {
   for (int i = 0; i < 2000; ++i) {
     std::string junk(rng() % 40, '\0');
     for (char& c : junk) c = static_cast<char>(rng());
-    for (Dialect d : kAll) {
+    for (sql::Dialect d : kAll) {
       auto e = parse_expression(junk, d);
       if (e) round_trip(junk, d);
     }
@@ -321,7 +321,7 @@ TEST(Parser, RoundTripHoldsForEveryAcceptedText) {
       if (k) text.push_back(' ');
       text += fragments[rng() % std::size(fragments)];
     }
-    Dialect d = kAll[rng() % 5];
+    sql::Dialect d = kAll[rng() % 5];
     if (parse_expression(text, d)) {
       ++accepted;
       round_trip(text, d);

@@ -7,7 +7,7 @@
 #include "core/invariant.hpp"
 #include "sql/parser.hpp"
 #include "sql/printer.hpp"
-#include "sql/qualify.hpp"
+#include "query/qualify.hpp"
 
 namespace tarvex::sql {
 namespace {
@@ -25,7 +25,7 @@ Model orders_model() {
 }
 
 // The printed form reads back and prints the same again.
-std::string reprinted(const Expr& e, Dialect d) {
+std::string reprinted(const Expr& e, sql::Dialect d) {
   std::string printed = print_expression(e);
   auto again = parse_expression(printed, d);
   EXPECT_TRUE(again.has_value()) << printed;
@@ -35,23 +35,23 @@ std::string reprinted(const Expr& e, Dialect d) {
   return printed;
 }
 
-std::string qualified(std::string_view text, Dialect d) {
+std::string qualified(std::string_view text, sql::Dialect d) {
   auto e = qualify_expression(text, orders_model(), d);
   if (!e) return "ERROR " + e.error().message();
   return reprinted(**e, d);
 }
 
 struct Case3 {
-  Dialect dialect;
+  sql::Dialect dialect;
   const char* text;
   const char* printed;
 };
 
-constexpr Dialect kDuck = Dialect::DuckDb;
-constexpr Dialect kPg = Dialect::Postgres;
-constexpr Dialect kDbx = Dialect::Databricks;
-constexpr Dialect kSnow = Dialect::Snowflake;
-constexpr Dialect kTsql = Dialect::TSql;
+constexpr sql::Dialect kDuck = sql::Dialect::DuckDb;
+constexpr sql::Dialect kPg = sql::Dialect::Postgres;
+constexpr sql::Dialect kDbx = sql::Dialect::Databricks;
+constexpr sql::Dialect kSnow = sql::Dialect::Snowflake;
+constexpr sql::Dialect kTsql = sql::Dialect::TSql;
 
 TEST(Qualify, RewritesBareColumnsOfTheModel) {
   const Case3 cases[] = {
@@ -140,7 +140,7 @@ TEST(Qualify, RefusesAnythingButOneExpressionInEveryDialect) {
       {"SUM(amount) -- total\n;", "unexpected trailing input starting at `;`; expected a single expression"},
       {hundred, "sql parser error: recursion limit exceeded"},
   };
-  for (Dialect d : {kDuck, kPg, kDbx, kSnow, kTsql}) {
+  for (sql::Dialect d : {kDuck, kPg, kDbx, kSnow, kTsql}) {
     for (const auto& [text, message] : cases) {
       auto e = qualify_expression(text, orders_model(), d);
       ASSERT_FALSE(e.has_value()) << name(d) << ": " << text;
@@ -185,7 +185,7 @@ TEST(AggregateNames, SeventeenNamesByLastPartInAsciiLowerCase) {
 }
 
 struct FilterCase {
-  Dialect dialect;
+  sql::Dialect dialect;
   const char* expr;
   std::vector<const char*> filters;
   const char* printed;

@@ -1,4 +1,4 @@
-#include "sql/plan_error.hpp"
+#include "query/plan_error.hpp"
 
 #include <string>
 #include <type_traits>

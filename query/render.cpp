@@ -1,4 +1,4 @@
-#include "sql/render.hpp"
+#include "query/render.hpp"
 
 #include <charconv>
 #include <optional>
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/invariant.hpp"
-#include "sql/plan.hpp"
+#include "query/plan.hpp"
 #include "sql/printer.hpp"
-#include "sql/qualify.hpp"
+#include "query/qualify.hpp"
 
 namespace tarvex {
 namespace {
@@ -41,32 +41,32 @@ void append_ordinals(std::string& out, std::size_t count) {
   }
 }
 
-void append_table_source(std::string& out, const Model& model, Dialect dialect) {
+void append_table_source(std::string& out, const Model& model, sql::Dialect dialect) {
   const Source& source = model.source;
   const std::string& table = model.table.name;
   const std::string_view scan = scan_function(source.format);
-  if (dialect_info(dialect).file_scans && !scan.empty() && source.location) {
+  if (sql::dialect_info(dialect).file_scans && !scan.empty() && source.location) {
     out += scan;
     out += '(';
-    append_quoted(out, '\'', '\'', *source.location);
+    sql::append_quoted(out, '\'', '\'', *source.location);
     out += ") AS ";
-    append_quoted_identifier(out, dialect, table);
+    sql::append_quoted_identifier(out, dialect, table);
     return;
   }
   if (source.schema) {
-    append_quoted_identifier(out, dialect, *source.schema);
+    sql::append_quoted_identifier(out, dialect, *source.schema);
     out += '.';
   }
-  append_quoted_identifier(out, dialect, source.relation ? *source.relation : table);
+  sql::append_quoted_identifier(out, dialect, source.relation ? *source.relation : table);
   if (source.relation && *source.relation != table) {
     out += " AS ";
-    append_quoted_identifier(out, dialect, table);
+    sql::append_quoted_identifier(out, dialect, table);
   }
 }
 
 class Renderer {
  public:
-  Renderer(const Project& project, const Query& query, Dialect dialect, const Plan& plan)
+  Renderer(const Project& project, const Query& query, sql::Dialect dialect, const Plan& plan)
       : project_(project), query_(query), dialect_(dialect), plan_(plan) {}
 
   std::expected<std::string, PlanError> run() {
@@ -86,7 +86,7 @@ class Renderer {
 
     std::string sql;
     sql.reserve(256 + 48 * items_.size() + where->size() + order->size());
-    if (query_.limit && dialect_info(dialect_).row_limit == RowLimit::Top) {
+    if (query_.limit && sql::dialect_info(dialect_).row_limit == sql::RowLimit::Top) {
       sql += "SELECT TOP (";
       append_decimal(sql, *query_.limit);
       sql += ")\n  ";
@@ -106,7 +106,7 @@ class Renderer {
     }
     if (grouping > 0) {
       sql += "\nGROUP BY ";
-      if (dialect_info(dialect_).group_by_ordinals) {
+      if (sql::dialect_info(dialect_).group_by_ordinals) {
         append_ordinals(sql, grouping);
       } else {
         for (std::size_t i = 0; i < grouping; ++i) {
@@ -119,7 +119,7 @@ class Renderer {
       sql += "\nORDER BY ";
       sql += *order;
     }
-    if (query_.limit && dialect_info(dialect_).row_limit == RowLimit::Limit) {
+    if (query_.limit && sql::dialect_info(dialect_).row_limit == sql::RowLimit::Limit) {
       sql += "\nLIMIT ";
       append_decimal(sql, *query_.limit);
     }
@@ -127,7 +127,7 @@ class Renderer {
   }
 
  private:
-  void quote(std::string& out, std::string_view name) const { append_quoted_identifier(out, dialect_, name); }
+  void quote(std::string& out, std::string_view name) const { sql::append_quoted_identifier(out, dialect_, name); }
 
   void add_time_bucket() {
     if (!plan_.time_column || !query_.grain) return;
@@ -135,7 +135,7 @@ class Renderer {
     std::string alias(*plan_.time_column);
     alias += '_';
     alias += grain;
-    const DialectInfo& info = dialect_info(dialect_);
+    const sql::DialectInfo& info = sql::dialect_info(dialect_);
     std::string item(info.bucket_head);
     item += grain;
     item += info.bucket_middle;
@@ -163,7 +163,7 @@ class Renderer {
   }
 
   std::optional<PlanError> add_metric(const Metric& metric) {
-    auto expr = sql::qualify_metric(metric, *plan_.base, dialect_);
+    auto expr = qualify_metric(metric, *plan_.base, dialect_);
     if (!expr) return std::move(expr.error());
     std::string item;
     sql::print_expression(item, **expr);
@@ -198,11 +198,11 @@ class Renderer {
     std::vector<sql::ExprPtr> conditions;
     conditions.reserve(query_.filters.size());
     for (const std::string& filter : query_.filters) {
-      auto condition = sql::qualify_expression(filter, *plan_.base, dialect_);
+      auto condition = qualify_expression(filter, *plan_.base, dialect_);
       if (!condition) return std::unexpected(std::move(condition.error()));
       conditions.push_back(std::move(*condition));
     }
-    const sql::ExprPtr combined = sql::and_all(std::move(conditions));
+    const sql::ExprPtr combined = and_all(std::move(conditions));
     sql::print_expression(where, *combined);
     return where;
   }
@@ -230,7 +230,7 @@ class Renderer {
 
   const Project& project_;
   const Query& query_;
-  Dialect dialect_;
+  sql::Dialect dialect_;
   const Plan& plan_;
   std::vector<std::string> items_;
   std::vector<std::string> output_names_;
@@ -241,13 +241,13 @@ class Renderer {
 
 }  // namespace
 
-std::expected<std::string, PlanError> render_sql(const Project& project, const Query& query, Dialect dialect) {
+std::expected<std::string, PlanError> render_sql(const Project& project, const Query& query, sql::Dialect dialect) {
   auto plan = plan_query(project, query);
   if (!plan) return std::unexpected(std::move(plan.error()));
   return Renderer(project, query, dialect, *plan).run();
 }
 
-std::string table_source(const Model& model, Dialect dialect) {
+std::string table_source(const Model& model, sql::Dialect dialect) {
   std::string out;
   append_table_source(out, model, dialect);
   return out;

@@ -6,8 +6,8 @@
 
 #include "core/project.hpp"
 #include "sql/dialect.hpp"
-#include "sql/plan_error.hpp"
-#include "sql/query.hpp"
+#include "query/plan_error.hpp"
+#include "query/query.hpp"
 
 namespace tarvex {
 
@@ -16,12 +16,12 @@ namespace tarvex {
 // a planner error, then a metric expression or filter that does not parse
 // (metric by metric, the expression before its filters), then a query filter,
 // then a sort field that names no output column.
-std::expected<std::string, PlanError> render_sql(const Project& project, const Query& query, Dialect dialect);
+std::expected<std::string, PlanError> render_sql(const Project& project, const Query& query, sql::Dialect dialect);
 
 // How a FROM or LEFT JOIN clause names the model's data, always under the
 // table's own name: a file scan for DuckDB when the source is a file with a
 // location, else the schema-qualified relation (aliased when it differs from
 // the table name).
-std::string table_source(const Model& model, Dialect dialect);
+std::string table_source(const Model& model, sql::Dialect dialect);
 
 }  // namespace tarvex

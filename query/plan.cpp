@@ -1,4 +1,4 @@
-#include "sql/plan.hpp"
+#include "query/plan.hpp"
 
 #include <algorithm>
 #include <string>
@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/invariant.hpp"
-#include "sql/suggest.hpp"
+#include "query/suggest.hpp"
 
 namespace tarvex {
 namespace {

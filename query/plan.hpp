@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/project.hpp"
-#include "sql/plan_error.hpp"
-#include "sql/query.hpp"
+#include "query/plan_error.hpp"
+#include "query/query.hpp"
 
 namespace tarvex {
 

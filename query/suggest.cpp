@@ -1,4 +1,4 @@
-#include "sql/suggest.hpp"
+#include "query/suggest.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "sql/qualify.hpp"
+#include "query/qualify.hpp"
 
 #include <array>
 
@@ -7,7 +7,9 @@
 #include "sql/token.hpp"
 #include "sql/walk.hpp"
 
-namespace tarvex::sql {
+namespace tarvex {
+
+using namespace sql;
 
 namespace {
 
@@ -19,9 +21,9 @@ constexpr std::array<std::string_view, 17> kAggregates{
 
 }  // namespace
 
-Quote qualified_quote(Dialect dialect) { return static_cast<Quote>(dialect_info(dialect).quote_open); }
+Quote qualified_quote(sql::Dialect dialect) { return static_cast<Quote>(sql::dialect_info(dialect).quote_open); }
 
-std::expected<ExprPtr, PlanError> qualify_expression(std::string_view text, const Model& model, Dialect dialect) {
+std::expected<ExprPtr, PlanError> qualify_expression(std::string_view text, const Model& model, sql::Dialect dialect) {
   auto parsed = parse_expression(text, dialect);
   if (!parsed) return std::unexpected(PlanError::bad_expression(std::string(text), std::move(parsed.error())));
   ExprPtr expr = std::move(*parsed);
@@ -52,10 +54,10 @@ bool is_aggregate_function(std::span<const Ident> name) {
   return false;
 }
 
-void apply_metric_filter(ExprPtr& node, Dialect dialect, const Expr& condition) {
+void apply_metric_filter(ExprPtr& node, sql::Dialect dialect, const Expr& condition) {
   Function* call = node->as<Function>();
   if (call == nullptr || !is_aggregate_function(call->name)) return;
-  if (dialect_info(dialect).filter_style == FilterStyle::FilterClause) {
+  if (sql::dialect_info(dialect).filter_style == sql::FilterStyle::FilterClause) {
     if (!call->filter) call->filter = clone(condition);
   } else {
     wrap_arguments_in_case(*call, condition);
@@ -91,12 +93,12 @@ ExprPtr and_all(std::vector<ExprPtr> conditions) {
   return result;
 }
 
-void apply_metric_filters(ExprPtr& expr, Dialect dialect, std::vector<ExprPtr> filters) {
+void apply_metric_filters(ExprPtr& expr, sql::Dialect dialect, std::vector<ExprPtr> filters) {
   ExprPtr condition = and_all(std::move(filters));
   walk(expr, [&](ExprPtr& node) { apply_metric_filter(node, dialect, *condition); });
 }
 
-std::expected<ExprPtr, PlanError> qualify_metric(const Metric& metric, const Model& model, Dialect dialect) {
+std::expected<ExprPtr, PlanError> qualify_metric(const Metric& metric, const Model& model, sql::Dialect dialect) {
   auto expr = qualify_expression(metric.expr, model, dialect);
   if (!expr) return expr;
   if (metric.filters.empty()) return expr;
@@ -111,4 +113,4 @@ std::expected<ExprPtr, PlanError> qualify_metric(const Metric& metric, const Mod
   return expr;
 }
 
-}  // namespace tarvex::sql
+}  // namespace tarvex
