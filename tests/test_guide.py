@@ -66,7 +66,8 @@ def run_document(name, workdir):
 
 @pytest.mark.parametrize("name", DOCUMENTS)
 def test_examples_run_as_written(name, tmp_path, monkeypatch):
-    pytest.importorskip("duckdb")  # the guide runs its generated SQL on DuckDB
+    if name == "docs/guide.md":
+        pytest.importorskip("duckdb")  # the guide runs its generated SQL on DuckDB
     shutil.copytree(EXAMPLES / "shop", tmp_path / "examples" / "shop")
     monkeypatch.chdir(tmp_path)
     assert run_document(name, tmp_path) > 0, f"{name} holds no Python example"
