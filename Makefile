@@ -1,57 +1,76 @@
-# Two entry points: `make demo` and `make test` (and `make bench` for timings).
-# Each sets up everything it needs from nothing: system packages (apt-get,
-# where absent), a virtual environment with the build and test tools, and the
-# module built from source.
+# Entry points: `make demo`, `make test`, `make fuzz` and `make bench`. Each
+# sets up from nothing what it needs and no more: the Debian packages that are
+# absent (apt-get), a virtual environment with the Python tools, and the module
+# built from source. `make demo` takes only what building the module needs;
+# the test, fuzz and benchmark tools come with their own targets.
 
 PYTHON ?= python3
 VENV := .venv
 PY := $(VENV)/bin/python
 JOBS ?= $(shell nproc)
 CMAKE := $(VENV)/bin/cmake
-SYS_PACKAGES := g++ make pkg-config libyaml-dev libgtest-dev libbenchmark-dev python3-venv clang libclang-rt-14-dev
 
-.PHONY: demo test sysdeps venv install pytest cpp-test cpp-test-asan pytest-asan fuzz-build fuzz fuzz-smoke bench bench-hostile clean
+# Debian packages, by the targets that need them.
+BUILD_PACKAGES := g++ make pkg-config libyaml-dev python3-dev python3-venv
+TEST_PACKAGES := libgtest-dev
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+BENCH_PACKAGES := libbenchmark-dev
+
+.PHONY: demo test sysdeps-build sysdeps-test sysdeps-fuzz sysdeps-bench venv venv-test venv-bench install \
+  pytest cpp-test cpp-test-asan pytest-asan fuzz-build fuzz fuzz-smoke bench bench-hostile clean
 
 demo: install
 	$(PY) examples/quickstart.py
 
-test: install
+test: install venv-test
 	$(PY) -m pytest -q
 	$(MAKE) --no-print-directory cpp-test
 	$(MAKE) --no-print-directory cpp-test-asan
 	$(MAKE) --no-print-directory pytest-asan
 	$(MAKE) --no-print-directory fuzz-smoke
 
-sysdeps:
-	@missing=""; for p in $(SYS_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  echo "installing system packages:$$missing"; \
-	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
-	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
-	fi
+sysdeps-build:
+	@sh tools/apt_need.sh $(BUILD_PACKAGES)
+# `make test` ends with the fuzz smoke run, so it asks for the fuzz packages at once.
+sysdeps-test:
+	@sh tools/apt_need.sh $(BUILD_PACKAGES) $(TEST_PACKAGES) $(FUZZ_PACKAGES)
+sysdeps-fuzz:
+	@sh tools/apt_need.sh $(BUILD_PACKAGES) $(FUZZ_PACKAGES)
+sysdeps-bench:
+	@sh tools/apt_need.sh $(BUILD_PACKAGES) $(BENCH_PACKAGES)
 
-$(VENV)/.stamp: requirements-dev.txt
-	$(MAKE) --no-print-directory sysdeps
+# One stamp per requirements file, so that a venv made for `make demo` gets
+# the test tools when `make test` first runs in it. The package checks are
+# order-only: they run every time and never make a stamp stale.
+$(VENV)/.stamp-build: requirements-build.txt | sysdeps-build
 	$(PYTHON) -m venv $(VENV)
 	$(PY) -m pip install -q --upgrade pip
-	$(PY) -m pip install -q -r requirements-dev.txt
+	$(PY) -m pip install -q -r requirements-build.txt
 	touch $@
 
-venv: $(VENV)/.stamp
+$(VENV)/.stamp-test: requirements-test.txt $(VENV)/.stamp-build | sysdeps-test
+	$(PY) -m pip install -q -r requirements-test.txt
+	touch $@
+
+$(VENV)/.stamp-bench: requirements-bench.txt $(VENV)/.stamp-build | sysdeps-bench
+	$(PY) -m pip install -q -r requirements-bench.txt
+	touch $@
+
+venv: $(VENV)/.stamp-build
+venv-test: $(VENV)/.stamp-test
+venv-bench: $(VENV)/.stamp-bench
 
 install: venv
 	$(PY) -m pip install -q --no-build-isolation .
 
-cpp-test: venv
+cpp-test: venv-test
 	$(CMAKE) -S . -B build/cpp -G Ninja -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja \
 	  -DTARVEX_BUILD_MODULE=OFF -DTARVEX_BUILD_TESTS=ON >/dev/null
 	$(CMAKE) --build build/cpp -j $(JOBS)
 	$(VENV)/bin/ctest --test-dir build/cpp --output-on-failure -j $(JOBS)
 
 # The same unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
-cpp-test-asan: venv
+cpp-test-asan: venv-test
 	$(CMAKE) -S . -B build/asan -G Ninja -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja \
 	  -DCMAKE_BUILD_TYPE=Debug -DTARVEX_BUILD_MODULE=OFF -DTARVEX_BUILD_TESTS=ON -DTARVEX_SANITIZE=ON >/dev/null
 	$(CMAKE) --build build/asan -j $(JOBS)
@@ -60,7 +79,7 @@ cpp-test-asan: venv
 
 # Timings of every function against the YAML parser's floor and PyYAML, at
 # three project sizes; prints one table. Not part of `make test`.
-bench: install
+bench: install venv-bench
 	$(CMAKE) -S . -B build/bench-floor -G Ninja -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja \
 	  -DTARVEX_BUILD_MODULE=OFF -DTARVEX_BUILD_BENCH=ON >/dev/null
 	$(CMAKE) --build build/bench-floor --target floor -j $(JOBS)
@@ -80,7 +99,7 @@ UBSAN_RUNTIME = $(shell g++ -print-file-name=libubsan.so)
 ASAN_PY_ENV = LD_PRELOAD="$(ASAN_RUNTIME) $(UBSAN_RUNTIME)" \
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   PYTHONPATH=$(CURDIR)/build/asanpy/python
-pytest-asan: venv
+pytest-asan: venv-test
 	$(CMAKE) -S . -B build/asanpy -G Ninja -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEX_BUILD_MODULE=ON -DTARVEX_BUILD_TESTS=OFF -DTARVEX_SANITIZE=ON >/dev/null
 	$(CMAKE) --build build/asanpy -j $(JOBS)
@@ -93,7 +112,7 @@ pytest-asan: venv
 # mutations with a fixed seed.
 FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?= 5000
-fuzz-build: venv
+fuzz-build: venv sysdeps-fuzz
 	$(CMAKE) -S fuzz -B build/fuzz -G Ninja -DCMAKE_MAKE_PROGRAM=$(CURDIR)/$(VENV)/bin/ninja >/dev/null
 	$(CMAKE) --build build/fuzz -j $(JOBS)
 	$(PY) fuzz/make_seeds.py build/fuzz/seeds >/dev/null
