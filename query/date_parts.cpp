@@ -11,7 +11,9 @@ namespace {
 
 using sql::Dialect;
 
-constexpr std::uint8_t bit(Dialect d) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(d)); }
+constexpr std::uint8_t bit(Dialect d) {
+  return static_cast<std::uint8_t>(1u << static_cast<unsigned>(d));
+}
 
 constexpr std::uint8_t kDatabricks = bit(Dialect::Databricks);
 constexpr std::uint8_t kSnowflake = bit(Dialect::Snowflake);
@@ -50,6 +52,7 @@ constexpr auto kPartFunctions = std::to_array<PartFunction>({
 
 // The date parts and their abbreviations in Databricks, Snowflake and SQL
 // Server, upper case.
+// clang-format off
 constexpr auto kPartWords = std::to_array<std::string_view>({
     "YEAR", "YEARS", "Y", "YY", "YYY", "YYYY", "YR", "YRS",
     "QUARTER", "QUARTERS", "Q", "QQ", "QTR", "QTRS",
@@ -70,6 +73,7 @@ constexpr auto kPartWords = std::to_array<std::string_view>({
     "EPOCH_MICROSECOND", "EPOCH_MICROSECONDS", "EPOCH_NANOSECOND", "EPOCH_NANOSECONDS",
     "TIMEZONE_HOUR", "TZH", "TIMEZONE_MINUTE", "TZM", "TZOFFSET", "TZ",
 });
+// clang-format on
 
 bool is_part_word(std::string_view word) {
   for (std::string_view part : kPartWords) {

@@ -2,8 +2,8 @@
 // the function's syntax, not a column.
 #pragma once
 
-#include <optional>
 #include <cstddef>
+#include <optional>
 
 #include "sql/ast.hpp"
 #include "sql/dialect.hpp"

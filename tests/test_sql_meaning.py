@@ -132,6 +132,10 @@ def keyed(rows, key_width):
 VIP = "customer_id IN (SELECT customer_id FROM vip_customers)"
 BY_REGION = {"metrics": ["m"], "dimensions": ["region"]}
 ONE_NUMBER = {"metrics": ["m"]}
+VIP_ORDERS = {"metrics": ["m"],
+              "filters": ["EXISTS (SELECT 1 FROM vip_customers v WHERE v.customer_id = orders.customer_id)"]}
+BY_BOTH_REGIONS = {"metrics": ["m"], "dimensions": ["region", "customers.region"],
+                   "order_by": [{"field": "region", "desc": True}]}
 
 CASES = [
     # Names inside a nested query resolve against its own FROM.
@@ -174,7 +178,7 @@ CASES = [
         orders_above_the_average, id="scalar-subquery-in-query-filter"),
     pytest.param(
         "postgres", "COUNT(*)", [],
-        {"metrics": ["m"], "filters": ["EXISTS (SELECT 1 FROM vip_customers v WHERE v.customer_id = orders.customer_id)"]},
+        VIP_ORDERS,
         'SELECT\n'
         '  COUNT(*) AS "m"\n'
         'FROM "orders"\n'
@@ -182,7 +186,7 @@ CASES = [
         None, id="exists-in-query-filter-postgres"),
     pytest.param(
         "duckdb", "COUNT(*)", [],
-        {"metrics": ["m"], "filters": ["EXISTS (SELECT 1 FROM vip_customers v WHERE v.customer_id = orders.customer_id)"]},
+        VIP_ORDERS,
         'SELECT\n'
         '  COUNT(*) AS "m"\n'
         'FROM "orders"\n'
@@ -299,7 +303,7 @@ CASES = [
     # A sort name that two outputs carry is written by position.
     pytest.param(
         "duckdb", "COUNT(*)", [],
-        {"metrics": ["m"], "dimensions": ["region", "customers.region"], "order_by": [{"field": "region", "desc": True}]},
+        BY_BOTH_REGIONS,
         'SELECT\n'
         '  "orders"."region" AS "region",\n'
         '  "customers"."region" AS "region",\n'
@@ -311,7 +315,7 @@ CASES = [
         orders_by_both_regions, id="shared-sort-name"),
     pytest.param(
         "postgres", "COUNT(*)", [],
-        {"metrics": ["m"], "dimensions": ["region", "customers.region"], "order_by": [{"field": "region", "desc": True}]},
+        BY_BOTH_REGIONS,
         'SELECT\n'
         '  "orders"."region" AS "region",\n'
         '  "customers"."region" AS "region",\n'
@@ -323,7 +327,7 @@ CASES = [
         None, id="shared-sort-name-postgres"),
     pytest.param(
         "tsql", "COUNT(*)", [],
-        {"metrics": ["m"], "dimensions": ["region", "customers.region"], "order_by": [{"field": "region", "desc": True}]},
+        BY_BOTH_REGIONS,
         'SELECT\n'
         '  [orders].[region] AS [region],\n'
         '  [customers].[region] AS [region],\n'
