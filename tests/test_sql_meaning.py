@@ -5,7 +5,8 @@ outputs share is written by position, and T-SQL weeks start on Monday.
 
 Each row is (dialect, the metric's SQL, the query, the expected SQL). The
 DuckDB texts also run in DuckDB over a small table, against numbers computed
-here; the PostgreSQL texts go through PostgreSQL's own parser."""
+here; the PostgreSQL texts go through PostgreSQL's own parser, and every text
+through sqlglot's parser for its dialect."""
 
 import datetime as dt
 import json
@@ -20,6 +21,7 @@ import tarvex
 
 duckdb = pytest.importorskip("duckdb")
 pglast = pytest.importorskip("pglast")
+sqlglot = pytest.importorskip("sqlglot")
 
 FIXTURE = Path(__file__).resolve().parent / "fixtures" / "meaning"
 
@@ -354,6 +356,7 @@ CASES = [
 def test_generated_sql_keeps_the_models_meaning(tmp_path, dialect, expr, filters, query, expected, numbers):
     sql = tarvex.generate_sql(project(tmp_path, expr, filters), query, dialect)
     assert sql == expected
+    assert sqlglot.parse_one(sql, read=dialect).key == "select"
     if dialect == "postgres":
         (statement,) = pglast.parse_sql(sql)
         assert isinstance(statement.stmt, pglast.ast.SelectStmt)
