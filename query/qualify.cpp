@@ -1,10 +1,11 @@
 #include "query/qualify.hpp"
 
-#include <array>
+#include <algorithm>
+#include <string>
 
 #include "core/invariant.hpp"
+#include "query/date_parts.hpp"
 #include "sql/parser.hpp"
-#include "sql/token.hpp"
 #include "sql/walk.hpp"
 
 namespace tarvex {
@@ -13,11 +14,22 @@ using namespace sql;
 
 namespace {
 
-// Upper case, as keywords are compared.
-constexpr std::array<std::string_view, 17> kAggregates{
-    "SUM",      "AVG",      "MIN",        "MAX",         "COUNT",           "MEDIAN",
-    "STDDEV",   "VAR_POP",  "BOOL_OR",    "VAR_SAMP",    "VARIANCE",        "BOOL_AND",
-    "STDDEV_POP", "STDDEV_SAMP", "PERCENTILE_CONT", "PERCENTILE_DISC", "APPROX_COUNT_DISTINCT"};
+// A constant as written: the engines require the further arguments of some
+// aggregates (a fraction, a separator, an accuracy) to be one.
+bool is_literal(const Expr& e) {
+  if (const Unary* u = e.as<Unary>()) return u->op != UnaryOp::Not && u->operand->is<NumberLit>();
+  return e.is<NumberLit>() || e.is<StringLit>() || e.is<BoolLit>() || e.is<NullLit>() || e.is<TypedString>() ||
+         e.is<Interval>();
+}
+
+bool wrap_within_group(Function& call, const Expr& condition) {
+  bool wrapped = false;
+  for (OrderItem& item : *call.within_group) {
+    item.expr = case_when(clone(condition), std::move(item.expr));
+    wrapped = true;
+  }
+  return wrapped;
+}
 
 }  // namespace
 
@@ -27,8 +39,16 @@ std::expected<ExprPtr, PlanError> qualify_expression(std::string_view text, cons
   auto parsed = parse_expression(text, dialect);
   if (!parsed) return std::unexpected(PlanError::bad_expression(std::string(text), std::move(parsed.error())));
   ExprPtr expr = std::move(*parsed);
-  Quote quote = qualified_quote(dialect);
-  walk(expr, [&](ExprPtr& node) { qualify_column(node, model, quote); });
+  const Quote quote = qualified_quote(dialect);
+  const auto children = [dialect](Expr& node, std::vector<ExprPtr*>& out) {
+    outer_child_slots(node, out);
+    const Function* call = node.as<Function>();
+    if (call == nullptr) return;
+    if (const auto part = date_part_argument(*call, dialect)) {
+      std::erase(out, &node.as<Function>()->args[*part].value);
+    }
+  };
+  walk_with(expr, [&](ExprPtr& node) { qualify_column(node, model, quote); }, children);
   return expr;
 }
 
@@ -46,34 +66,38 @@ void qualify_column(ExprPtr& node, const Model& model, Quote quote) {
   }
 }
 
-bool is_aggregate_function(std::span<const Ident> name) {
-  if (name.empty()) return false;
-  for (std::string_view a : kAggregates) {
-    if (equals_keyword(name.back().value, a)) return true;
-  }
-  return false;
-}
-
-void apply_metric_filter(ExprPtr& node, sql::Dialect dialect, const Expr& condition) {
+bool apply_metric_filter(ExprPtr& node, sql::Dialect dialect, const Expr& condition) {
   Function* call = node->as<Function>();
-  if (call == nullptr || !is_aggregate_function(call->name)) return;
+  if (call == nullptr || call->over || !is_aggregate_function(call->name)) return false;
   if (sql::dialect_info(dialect).filter_style == sql::FilterStyle::FilterClause) {
-    if (!call->filter) call->filter = clone(condition);
-  } else {
-    wrap_arguments_in_case(*call, condition);
+    call->filter = call->filter ? make_and(std::move(call->filter), clone(condition)) : clone(condition);
+    return true;
   }
+  return wrap_arguments_in_case(*call, condition);
 }
 
-void wrap_arguments_in_case(Function& call, const Expr& condition) {
-  if (call.args_kind != ArgsKind::List) return;
-  for (FunctionArg& arg : call.args) {
+bool wrap_arguments_in_case(Function& call, const Expr& condition) {
+  if (call.within_group) {
+    const auto aggregate = find_aggregate(call.name);
+    if (aggregate && aggregate->value_in_within_group) return wrap_within_group(call, condition);
+  }
+  if (call.args_kind != ArgsKind::List) return false;
+  bool wrapped = false;
+  for (std::size_t i = 0; i < call.args.size(); ++i) {
+    FunctionArg& arg = call.args[i];
     if (arg.name) continue;
     if (const Wildcard* w = arg.value->as<Wildcard>()) {
-      if (w->qualifier.empty()) arg.value = case_when(clone(condition), make(NumberLit{"1"}));
+      if (w->qualifier.empty()) {
+        arg.value = case_when(clone(condition), make(NumberLit{"1"}));
+        wrapped = true;
+      }
       continue;
     }
+    if (i > 0 && is_literal(*arg.value)) continue;
     arg.value = case_when(clone(condition), std::move(arg.value));
+    wrapped = true;
   }
+  return wrapped;
 }
 
 ExprPtr case_when(ExprPtr condition, ExprPtr value) {
@@ -93,9 +117,11 @@ ExprPtr and_all(std::vector<ExprPtr> conditions) {
   return result;
 }
 
-void apply_metric_filters(ExprPtr& expr, sql::Dialect dialect, std::vector<ExprPtr> filters) {
-  ExprPtr condition = and_all(std::move(filters));
-  walk(expr, [&](ExprPtr& node) { apply_metric_filter(node, dialect, *condition); });
+std::size_t apply_metric_filters(ExprPtr& expr, sql::Dialect dialect, std::vector<ExprPtr> filters) {
+  const ExprPtr condition = and_all(std::move(filters));
+  std::size_t reached = 0;
+  walk_outer_query(expr, [&](ExprPtr& node) { reached += apply_metric_filter(node, dialect, *condition) ? 1 : 0; });
+  return reached;
 }
 
 std::expected<ExprPtr, PlanError> qualify_metric(const Metric& metric, const Model& model, sql::Dialect dialect) {
@@ -109,7 +135,12 @@ std::expected<ExprPtr, PlanError> qualify_metric(const Metric& metric, const Mod
     if (!filter) return filter;
     filters.push_back(std::move(*filter));
   }
-  apply_metric_filters(*expr, dialect, std::move(filters));
+  if (apply_metric_filters(*expr, dialect, std::move(filters)) == 0) {
+    std::string message = "the metric filter of `";
+    message += metric.name;
+    message += "` reaches no aggregate call";
+    return std::unexpected(PlanError::bad_expression(metric.expr, std::move(message)));
+  }
   return expr;
 }
 

@@ -1,31 +1,35 @@
 // Column qualification and metric filters: the system's own rewrites of
 // parsed expression trees.
 //
-// Use by the renderer, per metric:
-//   auto expr = qualify_expression(metric.expr, model, dialect);   // first
-//   for each filter text: filters.push_back(qualify_expression(...));
-//   if (!filters.empty()) apply_metric_filters(*expr, dialect, std::move(filters));
-//   print_expression(out, **expr);
-// or all of it at once with qualify_metric. Query filters: qualify_expression
-// each, then print, or fold them with and_all and print the one condition.
+// Use by the renderer, per metric: qualify_metric, then print. Query
+// filters: qualify_expression each, then fold them with and_all and print
+// the one condition.
+//
+// Both rewrites stay in the outer query: a name inside a nested query
+// (IN (SELECT ..), EXISTS (..), a scalar subquery) resolves against that
+// query's own FROM first, so it is left as written, and the aggregates in
+// there are not the metric's.
 #pragma once
 
+#include <cstddef>
 #include <expected>
-#include <span>
 #include <string_view>
 #include <vector>
 
 #include "core/model.hpp"
+#include "query/aggregates.hpp"
+#include "query/plan_error.hpp"
 #include "sql/ast.hpp"
 #include "sql/dialect.hpp"
-#include "query/plan_error.hpp"
 
 namespace tarvex {
 
 // Parses the text as one expression of the dialect and rewrites every bare
-// column name of the model into "table"."column" with the dialect's quote
-// character. Failure: `bad_expression` with the text exactly as received and
-// the parser's message (see parse_expression).
+// column name of the model in the outer query into "table"."column" with the
+// dialect's quote character; a date part in a date function's part argument
+// (DATEDIFF(day, ..)) is not a column and stays. Failure: `bad_expression`
+// with the text exactly as received and the parser's message (see
+// parse_expression).
 std::expected<sql::ExprPtr, PlanError> qualify_expression(std::string_view text, const Model& model, sql::Dialect dialect);
 
 // One node: an unquoted or quoted identifier whose value equals a column name
@@ -36,21 +40,20 @@ void qualify_column(sql::ExprPtr& node, const Model& model, sql::Quote quote);
 // The quote style of the names that the system writes for the dialect.
 sql::Quote qualified_quote(sql::Dialect dialect);
 
-// True when the last part of the name, ASCII lower-cased, is one of the
-// seventeen aggregate names (sum, avg, min, max, count, median, stddev,
-// var_pop, bool_or, var_samp, variance, bool_and, stddev_pop, stddev_samp,
-// percentile_cont, percentile_disc, approx_count_distinct).
-bool is_aggregate_function(std::span<const sql::Ident> name);
+// One node: an aggregate call without OVER takes the condition, as
+// FILTER (WHERE ...) where the dialect has it (ANDed after a FILTER of its
+// own), or by wrap_arguments_in_case. Every other node, a windowed call
+// included, is left alone (the walk reaches the aggregates inside it).
+// Returns true when the condition was attached.
+bool apply_metric_filter(sql::ExprPtr& node, sql::Dialect dialect, const sql::Expr& condition);
 
-// One node: an aggregate call gets the condition, as FILTER (WHERE ...) where
-// the dialect has it (a call with its own FILTER keeps it), or by
-// wrap_arguments_in_case. Every other node is left alone.
-void apply_metric_filter(sql::ExprPtr& node, sql::Dialect dialect, const sql::Expr& condition);
-
-// Each unnamed argument a becomes CASE WHEN condition THEN a END, and `*`
-// becomes CASE WHEN condition THEN 1 END; t.*, named arguments, a subquery
-// argument and a call without arguments stay as they are.
-void wrap_arguments_in_case(sql::Function& call, const sql::Expr& condition);
+// CASE WHEN condition THEN value END around what the aggregate reads: for an
+// ordered-set aggregate with WITHIN GROUP (PERCENTILE_CONT(0.9) WITHIN GROUP
+// (ORDER BY x)), the values it orders; else the first argument (`*` becomes
+// 1) and every further argument that is not a literal, literals (a fraction,
+// a separator) staying constant as the engines require. Named arguments and
+// t.* stay. Returns true when anything was wrapped.
+bool wrap_arguments_in_case(sql::Function& call, const sql::Expr& condition);
 
 // CASE WHEN condition THEN value END.
 sql::ExprPtr case_when(sql::ExprPtr condition, sql::ExprPtr value);
@@ -62,12 +65,16 @@ sql::ExprPtr make_and(sql::ExprPtr left, sql::ExprPtr right);
 // (internal failure "filters is non-empty").
 sql::ExprPtr and_all(std::vector<sql::ExprPtr> conditions);
 
-// Folds the filters with and_all and walks the expression once, children
-// first, with apply_metric_filter.
-void apply_metric_filters(sql::ExprPtr& expr, sql::Dialect dialect, std::vector<sql::ExprPtr> filters);
+// Folds the filters with and_all and walks the outer query of the expression
+// once, children first, with apply_metric_filter. Returns the number of calls
+// that took the condition.
+std::size_t apply_metric_filters(sql::ExprPtr& expr, sql::Dialect dialect, std::vector<sql::ExprPtr> filters);
 
 // The metric's expression, qualified, with its filters (if any) qualified and
-// applied. Errors in order: the expression, then each filter in list order.
+// applied. Errors in order: the expression, then each filter in list order,
+// then `bad_expression` for filters that reach no aggregate call (the
+// metric's expression as written), since dropping them would return the
+// unfiltered number.
 std::expected<sql::ExprPtr, PlanError> qualify_metric(const Metric& metric, const Model& model, sql::Dialect dialect);
 
 }  // namespace tarvex

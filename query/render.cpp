@@ -3,7 +3,7 @@
 #include <charconv>
 #include <optional>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -137,7 +137,7 @@ class Renderer {
     alias += grain;
     const sql::DialectInfo& info = sql::dialect_info(dialect_);
     std::string item(info.bucket_head);
-    item += grain;
+    item += bucket_unit(*query_.grain);
     item += info.bucket_middle;
     quote(item, plan_.base->table.name);
     item += '.';
@@ -148,6 +148,14 @@ class Renderer {
     quote(item, alias);
     items_.push_back(std::move(item));
     output_names_.push_back(std::move(alias));
+  }
+
+  // The date part that truncates to the grain. SQL Server's `week` starts
+  // on the day that SET DATEFIRST names (Sunday in US English); iso_week
+  // starts on Monday, as the weeks of the other dialects do.
+  std::string_view bucket_unit(TimeGrain grain) const {
+    if (grain == TimeGrain::Week && dialect_ == sql::Dialect::TSql) return "iso_week";
+    return name(grain);
   }
 
   void add_dimension(const DimensionRef& dimension) {
@@ -208,21 +216,38 @@ class Renderer {
   }
 
   // The ORDER BY list: the requested fields by output name, else the
-  // grouping ordinals; empty for no ordering.
+  // grouping ordinals; empty for no ordering. A name that several select
+  // items carry is ambiguous to the engines (PostgreSQL refuses it, DuckDB
+  // takes the last), so it is written as the position of the first.
   std::expected<std::string, PlanError> order_by(std::size_t grouping) const {
     std::string order;
     if (query_.order_by.empty()) {
       append_ordinals(order, grouping);
       return order;
     }
-    // A set, so that a long sort list against many output names stays linear.
-    const std::unordered_set<std::string_view> sortable(output_names_.begin(), output_names_.end());
+    // A map, so that a long sort list against many output names stays
+    // linear: each name's first position, and whether another item shares it.
+    struct Output {
+      std::size_t position;
+      bool shared;
+    };
+    std::unordered_map<std::string_view, Output> sortable;
+    sortable.reserve(output_names_.size());
+    for (std::size_t i = 0; i < output_names_.size(); ++i) {
+      const auto [entry, added] = sortable.try_emplace(output_names_[i], Output{i + 1, false});
+      if (!added) entry->second.shared = true;
+    }
     for (const OrderBy& item : query_.order_by) {
-      if (!sortable.contains(item.field)) {
+      const auto found = sortable.find(item.field);
+      if (found == sortable.end()) {
         return std::unexpected(PlanError(plan_errors::UnknownSortField{item.field, output_names_}));
       }
       if (!order.empty()) order += ", ";
-      quote(order, item.field);
+      if (found->second.shared) {
+        append_decimal(order, found->second.position);
+      } else {
+        quote(order, item.field);
+      }
       if (item.desc) order += " DESC";
     }
     return order;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "tests/cpp/sql_test_project.hpp"
 
 namespace tarvex {
@@ -21,10 +23,13 @@ Source source(SourceFormat format, std::optional<std::string> location = std::nu
 
 // Orders in a parquet file, joined to customers in crm.customer_dim.
 Project shop() {
+  Metric shipped = metric("shipped", "COUNT(*)");
+  shipped.time_dimension = "shipped_at";
   Model orders = model({"orders",
                         {"id", "customer_id", "amount", "status", "created_at*"},
                         {metric("revenue", "SUM(amount)", {"status = 'paid'"}), metric("orders", "COUNT(*)"),
-                         metric("buyers", "COUNT(DISTINCT customer_id)", {"status = 'paid'", "amount > 0"})},
+                         metric("buyers", "COUNT(DISTINCT customer_id)", {"status = 'paid'", "amount > 0"}),
+                         std::move(shipped)},
                         {joined("customers", Cardinality::ManyToOne, "customer_id", "id")}});
   orders.source = source(SourceFormat::Parquet, "data/orders.parquet");
   Model customers = model({"customers", {"id", "region", "status"}});
@@ -32,16 +37,12 @@ Project shop() {
   return project({std::move(orders), std::move(customers)});
 }
 
-Query worked_query() {
-  Query q;
-  q.metrics = {"revenue"};
-  q.dimensions = {"region"};
-  q.grain = TimeGrain::Month;
-  q.filters = {"amount > 0"};
-  q.order_by = {{"revenue", true}};
-  q.limit = 10;
-  return q;
-}
+const Query kWorkedQuery{.metrics = {"revenue"},
+                         .dimensions = {"region"},
+                         .filters = {"amount > 0"},
+                         .grain = TimeGrain::Month,
+                         .order_by = {{"revenue", true}},
+                         .limit = 10};
 
 std::string sql(const Project& p, const Query& q, sql::Dialect d) {
   auto text = render_sql(p, q, d);
@@ -55,116 +56,170 @@ std::string error_json(const Project& p, const Query& q, sql::Dialect d = sql::D
   return text ? std::string("<rendered>") : text.error().to_json();
 }
 
-TEST(Render, WorkedExampleInEveryDialect) {
+struct RenderCase {
+  sql::Dialect dialect;
+  Query query;
+  const char* expected;
+};
+
+void expect_rendered(std::span<const RenderCase> cases) {
   const Project p = shop();
-  const Query q = worked_query();
-  EXPECT_EQ(sql(p, q, sql::Dialect::DuckDb),
-            "SELECT\n"
-            "  date_trunc('month', \"orders\".\"created_at\") AS \"created_at_month\",\n"
-            "  \"customers\".\"region\" AS \"region\",\n"
-            "  SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"status\" = 'paid') AS \"revenue\"\n"
-            "FROM read_parquet('data/orders.parquet') AS \"orders\"\n"
-            "LEFT JOIN \"crm\".\"customer_dim\" AS \"customers\" ON \"orders\".\"customer_id\" = \"customers\".\"id\"\n"
-            "WHERE \"orders\".\"amount\" > 0\n"
-            "GROUP BY 1, 2\n"
-            "ORDER BY \"revenue\" DESC\n"
-            "LIMIT 10");
-  EXPECT_EQ(sql(p, q, sql::Dialect::TSql),
-            "SELECT TOP (10)\n"
-            "  DATETRUNC(month, [orders].[created_at]) AS [created_at_month],\n"
-            "  [customers].[region] AS [region],\n"
-            "  SUM(CASE WHEN [orders].[status] = 'paid' THEN [orders].[amount] END) AS [revenue]\n"
-            "FROM [orders]\n"
-            "LEFT JOIN [crm].[customer_dim] AS [customers] ON [orders].[customer_id] = [customers].[id]\n"
-            "WHERE [orders].[amount] > 0\n"
-            // SQL Server takes no ordinals in GROUP BY: the expressions are repeated.
-            "GROUP BY DATETRUNC(month, [orders].[created_at]), [customers].[region]\n"
-            "ORDER BY [revenue] DESC");
-  EXPECT_EQ(sql(p, q, sql::Dialect::Postgres),
-            "SELECT\n"
-            "  date_trunc('month', \"orders\".\"created_at\") AS \"created_at_month\",\n"
-            "  \"customers\".\"region\" AS \"region\",\n"
-            "  SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"status\" = 'paid') AS \"revenue\"\n"
-            "FROM \"orders\"\n"
-            "LEFT JOIN \"crm\".\"customer_dim\" AS \"customers\" ON \"orders\".\"customer_id\" = \"customers\".\"id\"\n"
-            "WHERE \"orders\".\"amount\" > 0\n"
-            "GROUP BY 1, 2\n"
-            "ORDER BY \"revenue\" DESC\n"
-            "LIMIT 10");
-  EXPECT_EQ(sql(p, q, sql::Dialect::Databricks),
-            "SELECT\n"
-            "  date_trunc('month', `orders`.`created_at`) AS `created_at_month`,\n"
-            "  `customers`.`region` AS `region`,\n"
-            "  SUM(`orders`.`amount`) FILTER (WHERE `orders`.`status` = 'paid') AS `revenue`\n"
-            "FROM `orders`\n"
-            "LEFT JOIN `crm`.`customer_dim` AS `customers` ON `orders`.`customer_id` = `customers`.`id`\n"
-            "WHERE `orders`.`amount` > 0\n"
-            "GROUP BY 1, 2\n"
-            "ORDER BY `revenue` DESC\n"
-            "LIMIT 10");
-  EXPECT_EQ(sql(p, q, sql::Dialect::Snowflake),
-            "SELECT\n"
-            "  date_trunc('month', \"orders\".\"created_at\") AS \"created_at_month\",\n"
-            "  \"customers\".\"region\" AS \"region\",\n"
-            "  SUM(CASE WHEN \"orders\".\"status\" = 'paid' THEN \"orders\".\"amount\" END) AS \"revenue\"\n"
-            "FROM \"orders\"\n"
-            "LEFT JOIN \"crm\".\"customer_dim\" AS \"customers\" ON \"orders\".\"customer_id\" = \"customers\".\"id\"\n"
-            "WHERE \"orders\".\"amount\" > 0\n"
-            "GROUP BY 1, 2\n"
-            "ORDER BY \"revenue\" DESC\n"
-            "LIMIT 10");
+  for (const RenderCase& c : cases) EXPECT_EQ(sql(p, c.query, c.dialect), c.expected) << name(c.dialect);
 }
 
-TEST(Render, OneMetricIsThreeLines) {
-  Query q;
-  q.metrics = {"orders"};
-  EXPECT_EQ(sql(shop(), q, sql::Dialect::DuckDb),
-            "SELECT\n  COUNT(*) AS \"orders\"\nFROM read_parquet('data/orders.parquet') AS \"orders\"");
-  EXPECT_EQ(sql(shop(), q, sql::Dialect::TSql), "SELECT\n  COUNT(*) AS [orders]\nFROM [orders]");
+constexpr sql::Dialect kDuck = sql::Dialect::DuckDb;
+constexpr sql::Dialect kPg = sql::Dialect::Postgres;
+constexpr sql::Dialect kDbx = sql::Dialect::Databricks;
+constexpr sql::Dialect kSnow = sql::Dialect::Snowflake;
+constexpr sql::Dialect kTsql = sql::Dialect::TSql;
+
+TEST(Render, WorkedExampleInEveryDialect) {
+  const RenderCase cases[] = {
+      {kDuck, kWorkedQuery,
+       "SELECT\n"
+       "  date_trunc('month', \"orders\".\"created_at\") AS \"created_at_month\",\n"
+       "  \"customers\".\"region\" AS \"region\",\n"
+       "  SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"status\" = 'paid') AS \"revenue\"\n"
+       "FROM read_parquet('data/orders.parquet') AS \"orders\"\n"
+       "LEFT JOIN \"crm\".\"customer_dim\" AS \"customers\" ON \"orders\".\"customer_id\" = \"customers\".\"id\"\n"
+       "WHERE \"orders\".\"amount\" > 0\n"
+       "GROUP BY 1, 2\n"
+       "ORDER BY \"revenue\" DESC\n"
+       "LIMIT 10"},
+      {kTsql, kWorkedQuery,
+       "SELECT TOP (10)\n"
+       "  DATETRUNC(month, [orders].[created_at]) AS [created_at_month],\n"
+       "  [customers].[region] AS [region],\n"
+       "  SUM(CASE WHEN [orders].[status] = 'paid' THEN [orders].[amount] END) AS [revenue]\n"
+       "FROM [orders]\n"
+       "LEFT JOIN [crm].[customer_dim] AS [customers] ON [orders].[customer_id] = [customers].[id]\n"
+       "WHERE [orders].[amount] > 0\n"
+       // SQL Server takes no ordinals in GROUP BY: the expressions are repeated.
+       "GROUP BY DATETRUNC(month, [orders].[created_at]), [customers].[region]\n"
+       "ORDER BY [revenue] DESC"},
+      {kPg, kWorkedQuery,
+       "SELECT\n"
+       "  date_trunc('month', \"orders\".\"created_at\") AS \"created_at_month\",\n"
+       "  \"customers\".\"region\" AS \"region\",\n"
+       "  SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"status\" = 'paid') AS \"revenue\"\n"
+       "FROM \"orders\"\n"
+       "LEFT JOIN \"crm\".\"customer_dim\" AS \"customers\" ON \"orders\".\"customer_id\" = \"customers\".\"id\"\n"
+       "WHERE \"orders\".\"amount\" > 0\n"
+       "GROUP BY 1, 2\n"
+       "ORDER BY \"revenue\" DESC\n"
+       "LIMIT 10"},
+      {kDbx, kWorkedQuery,
+       "SELECT\n"
+       "  date_trunc('month', `orders`.`created_at`) AS `created_at_month`,\n"
+       "  `customers`.`region` AS `region`,\n"
+       "  SUM(`orders`.`amount`) FILTER (WHERE `orders`.`status` = 'paid') AS `revenue`\n"
+       "FROM `orders`\n"
+       "LEFT JOIN `crm`.`customer_dim` AS `customers` ON `orders`.`customer_id` = `customers`.`id`\n"
+       "WHERE `orders`.`amount` > 0\n"
+       "GROUP BY 1, 2\n"
+       "ORDER BY `revenue` DESC\n"
+       "LIMIT 10"},
+      {kSnow, kWorkedQuery,
+       "SELECT\n"
+       "  date_trunc('month', \"orders\".\"created_at\") AS \"created_at_month\",\n"
+       "  \"customers\".\"region\" AS \"region\",\n"
+       "  SUM(CASE WHEN \"orders\".\"status\" = 'paid' THEN \"orders\".\"amount\" END) AS \"revenue\"\n"
+       "FROM \"orders\"\n"
+       "LEFT JOIN \"crm\".\"customer_dim\" AS \"customers\" ON \"orders\".\"customer_id\" = \"customers\".\"id\"\n"
+       "WHERE \"orders\".\"amount\" > 0\n"
+       "GROUP BY 1, 2\n"
+       "ORDER BY \"revenue\" DESC\n"
+       "LIMIT 10"},
+  };
+  expect_rendered(cases);
 }
 
-TEST(Render, MetricFiltersReachEveryAggregate) {
-  Query q;
-  q.metrics = {"buyers"};
-  EXPECT_EQ(sql(shop(), q, sql::Dialect::Postgres),
-            "SELECT\n  COUNT(DISTINCT \"orders\".\"customer_id\") FILTER (WHERE \"orders\".\"status\" = 'paid' AND "
-            "\"orders\".\"amount\" > 0) AS \"buyers\"\nFROM \"orders\"");
-  EXPECT_EQ(sql(shop(), q, sql::Dialect::Snowflake),
-            "SELECT\n  COUNT(DISTINCT CASE WHEN \"orders\".\"status\" = 'paid' AND \"orders\".\"amount\" > 0 THEN "
-            "\"orders\".\"customer_id\" END) AS \"buyers\"\nFROM \"orders\"");
+TEST(Render, QueryShapes) {
+  const RenderCase cases[] = {
+      // One metric and nothing else: three lines.
+      {kDuck, {.metrics = {"orders"}},
+       "SELECT\n  COUNT(*) AS \"orders\"\nFROM read_parquet('data/orders.parquet') AS \"orders\""},
+      {kTsql, {.metrics = {"orders"}}, "SELECT\n  COUNT(*) AS [orders]\nFROM [orders]"},
+      // Metric filters reach every aggregate of the metric.
+      {kPg, {.metrics = {"buyers"}},
+       "SELECT\n  COUNT(DISTINCT \"orders\".\"customer_id\") FILTER (WHERE \"orders\".\"status\" = 'paid' AND "
+       "\"orders\".\"amount\" > 0) AS \"buyers\"\nFROM \"orders\""},
+      {kSnow, {.metrics = {"buyers"}},
+       "SELECT\n  COUNT(DISTINCT CASE WHEN \"orders\".\"status\" = 'paid' AND \"orders\".\"amount\" > 0 THEN "
+       "\"orders\".\"customer_id\" END) AS \"buyers\"\nFROM \"orders\""},
+      // Sorting by name without grouping; a limit of 0 is kept.
+      {kDbx, {.metrics = {"orders", "revenue"}, .order_by = {{"revenue", false}, {"orders", true}}, .limit = 0},
+       "SELECT\n  COUNT(*) AS `orders`,\n  SUM(`orders`.`amount`) FILTER (WHERE `orders`.`status` = 'paid') AS "
+       "`revenue`\nFROM `orders`\nORDER BY `revenue`, `orders` DESC\nLIMIT 0"},
+      {kTsql, {.metrics = {"orders"}, .order_by = {{"orders", true}}, .limit = 0},
+       "SELECT TOP (0)\n  COUNT(*) AS [orders]\nFROM [orders]\nORDER BY [orders] DESC"},
+      // Grouping without a sort orders by the grouping ordinals.
+      {kPg, {.metrics = {"orders"}, .dimensions = {"status", "customers.status"}},
+       "SELECT\n"
+       "  \"orders\".\"status\" AS \"status\",\n"
+       "  \"customers\".\"status\" AS \"status\",\n"
+       "  COUNT(*) AS \"orders\"\n"
+       "FROM \"orders\"\n"
+       "LEFT JOIN \"crm\".\"customer_dim\" AS \"customers\" ON \"orders\".\"customer_id\" = \"customers\".\"id\"\n"
+       "GROUP BY 1, 2\n"
+       "ORDER BY 1, 2"},
+      // The time bucket of the metric's own time dimension.
+      {kSnow, {.metrics = {"shipped"}, .grain = TimeGrain::Quarter},
+       "SELECT\n  date_trunc('quarter', \"orders\".\"shipped_at\") AS \"shipped_at_quarter\",\n  COUNT(*) AS "
+       "\"shipped\"\nFROM \"orders\"\nGROUP BY 1\nORDER BY 1"},
+      {kTsql, {.metrics = {"shipped"}, .grain = TimeGrain::Quarter, .order_by = {{"shipped_at_quarter", true}}, .limit = 3},
+       "SELECT TOP (3)\n  DATETRUNC(quarter, [orders].[shipped_at]) AS [shipped_at_quarter],\n  COUNT(*) AS "
+       "[shipped]\nFROM [orders]\nGROUP BY DATETRUNC(quarter, [orders].[shipped_at])\nORDER BY "
+       "[shipped_at_quarter] DESC"},
+      // Weeks start on Monday everywhere; in SQL Server whatever DATEFIRST says.
+      {kDuck, {.metrics = {"orders"}, .grain = TimeGrain::Week},
+       "SELECT\n  date_trunc('week', \"orders\".\"created_at\") AS \"created_at_week\",\n  COUNT(*) AS \"orders\"\n"
+       "FROM read_parquet('data/orders.parquet') AS \"orders\"\nGROUP BY 1\nORDER BY 1"},
+      {kTsql, {.metrics = {"orders"}, .grain = TimeGrain::Week, .order_by = {{"created_at_week", false}}},
+       "SELECT\n  DATETRUNC(iso_week, [orders].[created_at]) AS [created_at_week],\n  COUNT(*) AS [orders]\n"
+       "FROM [orders]\nGROUP BY DATETRUNC(iso_week, [orders].[created_at])\nORDER BY [created_at_week]"},
+  };
+  expect_rendered(cases);
 }
 
-TEST(Render, OrderingByNameWithoutGrouping) {
-  Query q;
-  q.metrics = {"orders", "revenue"};
-  q.order_by = {{"revenue", false}, {"orders", true}};
-  q.limit = 0;
-  EXPECT_EQ(sql(shop(), q, sql::Dialect::Databricks),
-            "SELECT\n  COUNT(*) AS `orders`,\n  SUM(`orders`.`amount`) FILTER (WHERE `orders`.`status` = 'paid') AS "
-            "`revenue`\nFROM `orders`\nORDER BY `revenue`, `orders` DESC\nLIMIT 0");
-  EXPECT_EQ(sql(shop(), q, sql::Dialect::TSql).substr(0, 16), "SELECT TOP (0)\n ");
-}
-
-TEST(Render, GroupingWithoutSortOrdersByOrdinals) {
-  Query q;
-  q.metrics = {"orders"};
-  q.dimensions = {"status", "customers.status"};
-  EXPECT_EQ(sql(shop(), q, sql::Dialect::Postgres),
-            "SELECT\n"
-            "  \"orders\".\"status\" AS \"status\",\n"
-            "  \"customers\".\"status\" AS \"status\",\n"
-            "  COUNT(*) AS \"orders\"\n"
-            "FROM \"orders\"\n"
-            "LEFT JOIN \"crm\".\"customer_dim\" AS \"customers\" ON \"orders\".\"customer_id\" = \"customers\".\"id\"\n"
-            "GROUP BY 1, 2\n"
-            "ORDER BY 1, 2");
-  // A repeated output name is no error, and sorting by it is accepted.
-  q.order_by = {{"status", false}};
-  EXPECT_NE(sql(shop(), q, sql::Dialect::Postgres).find("\nORDER BY \"status\""), std::string::npos);
+TEST(Render, ASortNameThatSeveralOutputsCarrySortsByTheFirstPosition) {
+  // ORDER BY "status" would be refused by PostgreSQL and sort by the second
+  // column in DuckDB.
+  const Query two_statuses{.metrics = {"orders"},
+                           .dimensions = {"customers.status", "status"},
+                           .order_by = {{"orders", false}, {"status", true}}};
+  const RenderCase cases[] = {
+      {kPg, two_statuses,
+       "SELECT\n"
+       "  \"customers\".\"status\" AS \"status\",\n"
+       "  \"orders\".\"status\" AS \"status\",\n"
+       "  COUNT(*) AS \"orders\"\n"
+       "FROM \"orders\"\n"
+       "LEFT JOIN \"crm\".\"customer_dim\" AS \"customers\" ON \"orders\".\"customer_id\" = \"customers\".\"id\"\n"
+       "GROUP BY 1, 2\n"
+       "ORDER BY \"orders\", 1 DESC"},
+      {kTsql, two_statuses,
+       "SELECT\n"
+       "  [customers].[status] AS [status],\n"
+       "  [orders].[status] AS [status],\n"
+       "  COUNT(*) AS [orders]\n"
+       "FROM [orders]\n"
+       "LEFT JOIN [crm].[customer_dim] AS [customers] ON [orders].[customer_id] = [customers].[id]\n"
+       "GROUP BY [customers].[status], [orders].[status]\n"
+       "ORDER BY [orders], 1 DESC"},
+      // A metric may share its name with a dimension too.
+      {kDuck, {.metrics = {"orders"}, .dimensions = {"id"}, .order_by = {{"orders", true}}},
+       "SELECT\n  \"orders\".\"id\" AS \"id\",\n  COUNT(*) AS \"orders\"\nFROM read_parquet('data/orders.parquet') AS "
+       "\"orders\"\nGROUP BY 1\nORDER BY \"orders\" DESC"},
+      {kDuck, {.metrics = {"orders", "orders"}, .order_by = {{"orders", true}}},
+       "SELECT\n  COUNT(*) AS \"orders\",\n  COUNT(*) AS \"orders\"\nFROM read_parquet('data/orders.parquet') AS "
+       "\"orders\"\nORDER BY 1 DESC"},
+  };
+  expect_rendered(cases);
 }
 
 TEST(Render, UnknownSortFieldListsOutputNames) {
-  Query q = worked_query();
+  Query q = kWorkedQuery;
   q.order_by = {{"revenue", false}, {"customers.region", false}};
   EXPECT_EQ(error_json(shop(), q),
             R"({"code":"unknown_sort_field","name":"customers.region","available":["created_at_month","region","revenue"]})");
@@ -184,6 +239,10 @@ TEST(Render, LongSortListsStayLinear) {
   const std::size_t order = text.rfind("\nORDER BY \"orders\" DESC, ");
   ASSERT_NE(order, std::string::npos);
   EXPECT_EQ(text.size() - order, 10 + 100'000 * 15 - 2);
+  // The shared name is written as the first position, each time.
+  q.order_by.assign(100'000, OrderBy{"status", false});
+  const std::string shared = sql(shop(), q, sql::Dialect::DuckDb);
+  EXPECT_EQ(shared.size() - shared.rfind("\nORDER BY 1, 1, "), 10 + 100'000 * 3 - 2);
   q.order_by.back().field = "customers.status";
   EXPECT_EQ(error_json(shop(), q).substr(0, 70), R"({"code":"unknown_sort_field","name":"customers.status","available":["s)");
 }
@@ -192,6 +251,7 @@ TEST(Render, ErrorsComeInOrder) {
   Project p = shop();
   p.models[0].model.metrics.push_back(metric("broken", "SUM(amount", {"amount;"}));
   p.models[0].model.metrics.push_back(metric("bad_filter", "SUM(amount)", {"status = 'paid'", "amount amount"}));
+  p.models[0].model.metrics.push_back(metric("windowed", "SUM(amount) OVER ()", {"status = 'paid'"}));
   Query q;
   q.metrics = {"revenue", "broken"};
   q.filters = {"1 +"};
@@ -201,6 +261,11 @@ TEST(Render, ErrorsComeInOrder) {
   q.metrics = {"bad_filter"};
   EXPECT_EQ(error_json(p, q),
             R"({"code":"bad_expression","expr":"amount amount","message":"unexpected trailing input starting at `amount`; expected a single expression"})");
+  // Filters that reach no aggregate, after the metric's texts parse and
+  // before the query filters.
+  q.metrics = {"windowed"};
+  EXPECT_EQ(error_json(p, q),
+            R"json({"code":"bad_expression","expr":"SUM(amount) OVER ()","message":"the metric filter of `windowed` reaches no aggregate call"})json");
   q.metrics = {"revenue"};
   std::string filter = error_json(p, q);
   EXPECT_EQ(filter.rfind(R"({"code":"bad_expression","expr":"1 +","message":"sql parser error: )", 0), 0u) << filter;
@@ -256,21 +321,6 @@ TEST(Render, TableSources) {
   EXPECT_EQ(table_source(*with(source(F::Sqlserver)), sql::Dialect::TSql), "[a]]b]");
 }
 
-TEST(Render, TimeBucketUsesTheMetricTimeDimension) {
-  Project p = shop();
-  p.models[0].model.metrics[1].time_dimension = "shipped_at";
-  Query q;
-  q.metrics = {"orders"};
-  q.grain = TimeGrain::Quarter;
-  EXPECT_EQ(sql(p, q, sql::Dialect::Snowflake),
-            "SELECT\n  date_trunc('quarter', \"orders\".\"shipped_at\") AS \"shipped_at_quarter\",\n  COUNT(*) AS "
-            "\"orders\"\nFROM \"orders\"\nGROUP BY 1\nORDER BY 1");
-  q.order_by = {{"shipped_at_quarter", true}};
-  q.limit = 3;
-  EXPECT_EQ(sql(p, q, sql::Dialect::TSql),
-            "SELECT TOP (3)\n  DATETRUNC(quarter, [orders].[shipped_at]) AS [shipped_at_quarter],\n  COUNT(*) AS "
-            "[orders]\nFROM [orders]\nGROUP BY DATETRUNC(quarter, [orders].[shipped_at])\nORDER BY [shipped_at_quarter] DESC");
-}
 
 }  // namespace
 }  // namespace tarvex

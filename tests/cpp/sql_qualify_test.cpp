@@ -86,14 +86,9 @@ TEST(Qualify, RewritesBareColumnsOfTheModel) {
        "COALESCE(SUM(CASE WHEN \"orders\".\"status\" = 'paid' THEN \"orders\".\"amount\" ELSE 0 END), 0)"},
       {kSnow, "status IN ('a', 'b') AND NOT a BETWEEN b AND c",
        "\"orders\".\"status\" IN ('a', 'b') AND NOT \"orders\".\"a\" BETWEEN \"orders\".\"b\" AND \"orders\".\"c\""},
-      {kDuck, "order_id IN (SELECT order_id FROM refunds WHERE amount > 0)",
-       "\"orders\".\"order_id\" IN (SELECT \"orders\".\"order_id\" FROM refunds WHERE \"orders\".\"amount\" > 0)"},
       {kTsql, "CAST(amount AS DECIMAL(12,2))", "CAST([orders].[amount] AS DECIMAL(12, 2))"},
-      // Aliases, table names, USING columns, argument names, window names
-      // and date parts are names but not expressions: they stay.
-      {kPg, "EXISTS (SELECT amount AS amount FROM amount AS status JOIN b USING (amount) WHERE status.a = a)",
-       "EXISTS (SELECT \"orders\".\"amount\" AS amount FROM amount AS status JOIN b USING (amount) WHERE "
-       "status.a = \"orders\".\"a\")"},
+      // Argument names, window names and EXTRACT's field are names but not
+      // expressions: they stay.
       {kDuck, "SUM(b => amount) OVER status + EXTRACT(a FROM amount)",
        "SUM(b => \"orders\".\"amount\") OVER status + EXTRACT(A FROM \"orders\".\"amount\")"},
       {kDuck, "SUM(amount) OVER (PARTITION BY status ORDER BY order_id)",
@@ -101,6 +96,79 @@ TEST(Qualify, RewritesBareColumnsOfTheModel) {
   };
   for (const Case3& c : cases) {
     EXPECT_EQ(qualified(c.text, c.dialect), c.printed) << name(c.dialect) << ": " << c.text;
+  }
+}
+
+TEST(Qualify, NamesInNestedQueriesKeepTheirOwnScope) {
+  // SQL resolves a bare name inside a nested query against that query's FROM
+  // first: qualifying it with the outer table would make the test correlated
+  // and true for every row.
+  const Case3 cases[] = {
+      {kDuck, "order_id IN (SELECT order_id FROM refunds WHERE amount > 0)",
+       "\"orders\".\"order_id\" IN (SELECT order_id FROM refunds WHERE amount > 0)"},
+      {kTsql, "status NOT IN (SELECT status FROM blocked)", "[orders].[status] NOT IN (SELECT status FROM blocked)"},
+      {kPg, "EXISTS (SELECT amount AS amount FROM amount AS status JOIN b USING (amount) WHERE status.a = a) AND a = 1",
+       "EXISTS (SELECT amount AS amount FROM amount AS status JOIN b USING (amount) WHERE status.a = a) AND "
+       "\"orders\".\"a\" = 1"},
+      {kSnow, "amount > (SELECT AVG(amount) FROM orders)",
+       "\"orders\".\"amount\" > (SELECT AVG(amount) FROM orders)"},
+      // At any depth, and in every clause of the nested query.
+      {kDbx, "b IN (SELECT b FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.c = c) GROUP BY b HAVING SUM(a) > (SELECT a))",
+       "`orders`.`b` IN (SELECT b FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.c = c) GROUP BY b HAVING SUM(a) > "
+       "(SELECT a))"},
+      // Names next to the nested query are still qualified.
+      {kDuck, "COALESCE((SELECT MAX(a) FROM t WHERE t.b = b), amount)",
+       "COALESCE((SELECT MAX(a) FROM t WHERE t.b = b), \"orders\".\"amount\")"},
+  };
+  for (const Case3& c : cases) {
+    EXPECT_EQ(qualified(c.text, c.dialect), c.printed) << name(c.dialect) << ": " << c.text;
+  }
+}
+
+TEST(Qualify, DatePartsAreNotColumns) {
+  Model m;
+  m.table.name = "events";
+  for (const char* name : {"day", "dd", "month", "week", "created_at", "shipped_at"}) {
+    Column c;
+    c.name = name;
+    c.type = "date";
+    m.columns.push_back(c);
+  }
+  const Case3 cases[] = {
+      {kTsql, "DATEDIFF(day, created_at, shipped_at)", "DATEDIFF(day, [events].[created_at], [events].[shipped_at])"},
+      {kTsql, "DATEDIFF_BIG(DD, created_at, shipped_at) + DATEPART(week, created_at)",
+       "DATEDIFF_BIG(DD, [events].[created_at], [events].[shipped_at]) + DATEPART(week, [events].[created_at])"},
+      {kTsql, "DATEADD(month, day, created_at)", "DATEADD(month, [events].[day], [events].[created_at])"},
+      {kTsql, "DATENAME(dd, created_at) + DATETRUNC(iso_week, created_at)",
+       "DATENAME(dd, [events].[created_at]) + DATETRUNC(iso_week, [events].[created_at])"},
+      {kTsql, "DATE_BUCKET(week, 2, created_at)", "DATE_BUCKET(week, 2, [events].[created_at])"},
+      {kSnow, "datediff(day, created_at, shipped_at)",
+       "datediff(day, \"events\".\"created_at\", \"events\".\"shipped_at\")"},
+      {kSnow, "DATE_TRUNC(month, created_at) = DATE_PART(dd, shipped_at)",
+       "DATE_TRUNC(month, \"events\".\"created_at\") = DATE_PART(dd, \"events\".\"shipped_at\")"},
+      {kSnow, "LAST_DAY(created_at, week)", "LAST_DAY(\"events\".\"created_at\", week)"},
+      {kSnow, "TIMESTAMPADD(day, 1, shipped_at)", "TIMESTAMPADD(day, 1, \"events\".\"shipped_at\")"},
+      {kDbx, "timestampdiff(week, created_at, shipped_at) + date_diff(day, created_at, shipped_at)",
+       "timestampdiff(week, `events`.`created_at`, `events`.`shipped_at`) + date_diff(day, `events`.`created_at`, "
+       "`events`.`shipped_at`)"},
+      // Where the dialect's function takes no bare part there, the name is a
+      // column: two-argument datediff takes dates, Databricks' date_trunc,
+      // DuckDB's and PostgreSQL's functions take the part as a string.
+      {kDbx, "datediff(day, created_at)", "datediff(`events`.`day`, `events`.`created_at`)"},
+      {kDbx, "date_trunc(month, created_at)", "date_trunc(`events`.`month`, `events`.`created_at`)"},
+      {kDuck, "date_diff(day, created_at, shipped_at)",
+       "date_diff(\"events\".\"day\", \"events\".\"created_at\", \"events\".\"shipped_at\")"},
+      {kPg, "date_part(day, created_at)", "date_part(\"events\".\"day\", \"events\".\"created_at\")"},
+      // A quoted name, or a schema's own function, is a column reference.
+      {kTsql, "DATEDIFF([day], created_at, shipped_at)",
+       "DATEDIFF([events].[day], [events].[created_at], [events].[shipped_at])"},
+      {kSnow, "util.datediff(day, created_at, shipped_at)",
+       "util.datediff(\"events\".\"day\", \"events\".\"created_at\", \"events\".\"shipped_at\")"},
+  };
+  for (const Case3& c : cases) {
+    auto e = qualify_expression(c.text, m, c.dialect);
+    ASSERT_TRUE(e.has_value()) << c.text << ": " << e.error().message();
+    EXPECT_EQ(reprinted(**e, c.dialect), c.printed) << name(c.dialect) << ": " << c.text;
   }
 }
 
@@ -161,7 +229,7 @@ TEST(Qualify, ReportsBadExpressionWithTheTextAsReceived) {
   EXPECT_EQ(bad->message, "unexpected trailing input starting at `;`; expected a single expression");
 }
 
-TEST(AggregateNames, SeventeenNamesByLastPartInAsciiLowerCase) {
+TEST(AggregateNames, TheEnginesAggregatesByLastPartInAsciiLowerCase) {
   auto is_agg = [](std::string_view text) {
     auto e = parse_expression(text, kDuck);
     EXPECT_TRUE(e.has_value()) << text;
@@ -169,17 +237,20 @@ TEST(AggregateNames, SeventeenNamesByLastPartInAsciiLowerCase) {
     EXPECT_NE(f, nullptr) << text;
     return is_aggregate_function(f->name);
   };
-  for (const char* name : {"sum", "avg", "min", "max", "count", "median", "stddev", "var_pop", "bool_or", "var_samp",
-                           "variance", "bool_and", "stddev_pop", "stddev_samp", "percentile_cont",
-                           "percentile_disc", "approx_count_distinct"}) {
+  for (const char* name : {"sum", "count_if", "countif", "count_big", "quantile_cont", "percentile_approx",
+                           "approx_percentile", "approx_quantile", "mode", "string_agg", "listagg", "array_agg",
+                           "list", "group_concat", "max_by", "arg_min", "first", "product", "corr", "regr_slope",
+                           "kurtosis", "skewness", "entropy", "bit_xor", "booland_agg", "every", "stdev", "varp",
+                           "checksum_agg", "hll", "approx_count_distinct", "approx_percentile_cont"}) {
     EXPECT_TRUE(is_agg(std::string(name) + "(x)")) << name;
   }
   EXPECT_TRUE(is_agg("Sum(x)"));
   EXPECT_TRUE(is_agg("\"SUM\"(x)"));
   EXPECT_TRUE(is_agg("analytics.sum(x)"));
-  EXPECT_FALSE(is_agg("SUMX(x)"));
-  EXPECT_FALSE(is_agg("ARRAY_AGG(x)"));
-  EXPECT_FALSE(is_agg("sum.other(x)"));
+  // Not aggregates, or not ones that a CASE form filters (they may read NULLs).
+  for (const char* name : {"SUMX", "COALESCE", "any_value", "hash_agg", "approx_top_k", "grouping", "sum.other"}) {
+    EXPECT_FALSE(is_agg(std::string(name) + "(x)")) << name;
+  }
   EXPECT_FALSE(is_agg("\"\"(x)"));
   EXPECT_FALSE(is_aggregate_function({}));
 }
@@ -212,10 +283,11 @@ TEST(MetricFilter, ReachesEveryAggregateCallInTheDialectsStyle) {
        "SUM(CASE WHEN \"orders\".\"status\" = 'paid' THEN \"orders\".\"amount\" END)"},
       {kTsql, "SUM(amount)", {"status = 'paid'"},
        "SUM(CASE WHEN [orders].[status] = 'paid' THEN [orders].[amount] END)"},
-      // COUNT(*) counts 1 under CASE.
+      // COUNT(*) and a literal first argument count 1 under CASE.
       {kDuck, "COUNT(*)", {"status = 'paid'"}, "COUNT(*) FILTER (WHERE \"orders\".\"status\" = 'paid')"},
       {kSnow, "COUNT(*)", {"status = 'paid'"}, "COUNT(CASE WHEN \"orders\".\"status\" = 'paid' THEN 1 END)"},
-      {kTsql, "COUNT(*)", {"status = 'paid'"}, "COUNT(CASE WHEN [orders].[status] = 'paid' THEN 1 END)"},
+      {kTsql, "COUNT(*) + SUM(1)", {"a = 1"},
+       "COUNT(CASE WHEN [orders].[a] = 1 THEN 1 END) + SUM(CASE WHEN [orders].[a] = 1 THEN 1 END)"},
       // DISTINCT stays in place.
       {kSnow, "COUNT(DISTINCT order_id)", {"a = 1"},
        "COUNT(DISTINCT CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"order_id\" END)"},
@@ -226,30 +298,61 @@ TEST(MetricFilter, ReachesEveryAggregateCallInTheDialectsStyle) {
       {kTsql, "SUM(amount) / COUNT(DISTINCT order_id)", {"a = 1"},
        "SUM(CASE WHEN [orders].[a] = 1 THEN [orders].[amount] END) / COUNT(DISTINCT CASE WHEN [orders].[a] = 1 "
        "THEN [orders].[order_id] END)"},
-      // A call with its own FILTER keeps it; under CASE WHEN it stays too.
+      // A call with its own FILTER keeps it and adds the metric's condition,
+      // each side kept whole; under CASE WHEN its FILTER stays as it was.
       {kDuck, "SUM(amount) FILTER (WHERE amount > 0)", {"status = 'paid'"},
-       "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"amount\" > 0)"},
+       "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"amount\" > 0 AND \"orders\".\"status\" = 'paid')"},
+      {kPg, "COUNT(*) FILTER (WHERE a = 1 OR b = 1)", {"c = 1 OR a = 2"},
+       "COUNT(*) FILTER (WHERE (\"orders\".\"a\" = 1 OR \"orders\".\"b\" = 1) AND (\"orders\".\"c\" = 1 OR "
+       "\"orders\".\"a\" = 2))"},
       {kSnow, "SUM(amount) FILTER (WHERE amount > 0)", {"status = 'paid'"},
        "SUM(CASE WHEN \"orders\".\"status\" = 'paid' THEN \"orders\".\"amount\" END) FILTER (WHERE "
        "\"orders\".\"amount\" > 0)"},
+      // A windowed call is not filtered itself; the aggregates inside it are.
+      {kDuck, "SUM(amount) / SUM(SUM(amount)) OVER ()", {"a = 1"},
+       "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"a\" = 1) / SUM(SUM(\"orders\".\"amount\") FILTER "
+       "(WHERE \"orders\".\"a\" = 1)) OVER ()"},
+      {kSnow, "SUM(amount) / SUM(SUM(amount)) OVER (PARTITION BY MAX(status))", {"a = 1"},
+       "SUM(CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"amount\" END) / SUM(SUM(CASE WHEN \"orders\".\"a\" = "
+       "1 THEN \"orders\".\"amount\" END)) OVER (PARTITION BY MAX(CASE WHEN \"orders\".\"a\" = 1 THEN "
+       "\"orders\".\"status\" END))"},
+      // Ordered-set aggregates filter the value they order, not the fraction.
+      {kSnow, "PERCENTILE_CONT(0.9) WITHIN GROUP (ORDER BY amount)", {"a = 1"},
+       "PERCENTILE_CONT(0.9) WITHIN GROUP (ORDER BY CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"amount\" "
+       "END)"},
+      {kTsql, "APPROX_PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY amount DESC)", {"a = 1"},
+       "APPROX_PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY CASE WHEN [orders].[a] = 1 THEN [orders].[amount] END "
+       "DESC)"},
+      {kPg, "mode() WITHIN GROUP (ORDER BY status)", {"a = 1"},
+       "mode() WITHIN GROUP (ORDER BY \"orders\".\"status\") FILTER (WHERE \"orders\".\"a\" = 1)"},
+      // Where WITHIN GROUP only orders, the value is the argument.
+      {kSnow, "LISTAGG(status, ', ') WITHIN GROUP (ORDER BY amount)", {"a = 1"},
+       "LISTAGG(CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"status\" END, ', ') WITHIN GROUP (ORDER BY "
+       "\"orders\".\"amount\")"},
+      // Further literal arguments stay constant; other arguments are wrapped.
+      {kSnow, "APPROX_PERCENTILE(amount, 0.5) + MAX_BY(order_id, amount)", {"a = 1"},
+       "APPROX_PERCENTILE(CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"amount\" END, 0.5) + MAX_BY(CASE WHEN "
+       "\"orders\".\"a\" = 1 THEN \"orders\".\"order_id\" END, CASE WHEN \"orders\".\"a\" = 1 THEN "
+       "\"orders\".\"amount\" END)"},
+      {kTsql, "STRING_AGG(status, N',') + COUNT_BIG(*)", {"a = 1"},
+       "STRING_AGG(CASE WHEN [orders].[a] = 1 THEN [orders].[status] END, N',') + COUNT_BIG(CASE WHEN [orders].[a] "
+       "= 1 THEN 1 END)"},
+      {kSnow, "approx_count_distinct(x => amount, b, -1)", {"a = 1"},
+       "approx_count_distinct(x => \"orders\".\"amount\", CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"b\" END, "
+       "-1)"},
       // Non-aggregates keep their form; aggregates inside them are reached.
       {kDuck, "COALESCE(SUM(amount), 0)", {"a = 1"},
        "COALESCE(SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"a\" = 1), 0)"},
       {kSnow, "CAST(SUM(amount) AS DOUBLE)", {"a = 1"},
        "CAST(SUM(CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"amount\" END) AS DOUBLE)"},
-      {kDuck, "SUMX(amount) + ARRAY_AGG(amount)", {"a = 1"},
-       "SUMX(\"orders\".\"amount\") + ARRAY_AGG(\"orders\".\"amount\")"},
+      {kDuck, "SUMX(amount) + COUNT_IF(amount > 0)", {"a = 1"},
+       "SUMX(\"orders\".\"amount\") + COUNT_IF(\"orders\".\"amount\" > 0) FILTER (WHERE \"orders\".\"a\" = 1)"},
+      // The aggregates of a nested query are that query's own.
+      {kDuck, "SUM(amount) / (SELECT SUM(amount) FROM orders)", {"a = 1"},
+       "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"a\" = 1) / (SELECT SUM(amount) FROM orders)"},
       // Nested aggregates are rewritten innermost first, once each.
       {kTsql, "MAX(SUM(amount))", {"a = 1"},
        "MAX(CASE WHEN [orders].[a] = 1 THEN SUM(CASE WHEN [orders].[a] = 1 THEN [orders].[amount] END) END)"},
-      // t.*, named arguments and a call without arguments stay.
-      {kSnow, "COUNT(orders.*)", {"a = 1"}, "COUNT(orders.*)"},
-      {kSnow, "approx_count_distinct(x => amount, b)", {"a = 1"},
-       "approx_count_distinct(x => \"orders\".\"amount\", CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"b\" END)"},
-      {kTsql, "COUNT()", {"a = 1"}, "COUNT()"},
-      {kSnow, "median(amount) OVER (PARTITION BY status)", {"a = 1"},
-       "median(CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"amount\" END) OVER (PARTITION BY "
-       "\"orders\".\"status\")"},
       // Filters fold from the left with AND.
       {kDuck, "SUM(amount)", {"a = 1", "b = 2"},
        "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"a\" = 1 AND \"orders\".\"b\" = 2)"},
@@ -269,6 +372,36 @@ TEST(MetricFilter, ReachesEveryAggregateCallInTheDialectsStyle) {
   for (const FilterCase& c : cases) {
     EXPECT_EQ(filtered(c), c.printed) << name(c.dialect) << ": " << c.expr;
   }
+}
+
+TEST(MetricFilter, RefusesFiltersThatReachNoAggregate) {
+  // Returning the unfiltered number would break the metric's definition.
+  const FilterCase cases[] = {
+      {kDuck, "amount", {"a = 1"}, ""},
+      {kDuck, "SUM(amount) OVER ()", {"a = 1"}, ""},
+      {kSnow, "median(amount) OVER (PARTITION BY status)", {"a = 1"}, ""},
+      {kPg, "(SELECT SUM(amount) FROM orders)", {"a = 1"}, ""},
+      {kDbx, "ANY_VALUE(status)", {"a = 1"}, ""},
+      {kSnow, "COUNT(orders.*)", {"a = 1"}, ""},
+      {kTsql, "COUNT()", {"a = 1"}, ""},
+  };
+  for (const FilterCase& c : cases) {
+    EXPECT_EQ(filtered(c),
+              "ERROR failed to parse SQL expression `" + std::string(c.expr) +
+                  "`: the metric filter of `m` reaches no aggregate call")
+        << name(c.dialect) << ": " << c.expr;
+  }
+  Metric metric;
+  metric.name = "share";
+  metric.expr = "SUM(amount) OVER ()";
+  metric.filters = {"a = 1"};
+  auto e = qualify_metric(metric, orders_model(), kDuck);
+  ASSERT_FALSE(e.has_value());
+  EXPECT_EQ(e.error().to_json(),
+            R"json({"code":"bad_expression","expr":"SUM(amount) OVER ()","message":"the metric filter of `share` reaches no aggregate call"})json");
+  // Without filters there is nothing to reach.
+  metric.filters.clear();
+  EXPECT_TRUE(qualify_metric(metric, orders_model(), kDuck).has_value());
 }
 
 TEST(MetricFilter, ErrorsComeInOrderExpressionThenFilters) {
