@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "core/json_value.hpp"
-#include "core/model_fields.hpp"
+#include "core/model.hpp"
 
 namespace tarvex {
 namespace {
@@ -63,13 +63,13 @@ void write_field(const T& value, std::string& out) {
     write_unsigned(value, out);
   } else if constexpr (std::is_same_v<T, std::string>) {
     json::write_string(value, out);
-  } else if constexpr (kIsOptionalField<T>) {
+  } else if constexpr (kIsOptional<T>) {
     if (value) {
       write_field(*value, out);
     } else {
       out += "null";
     }
-  } else if constexpr (kIsListField<T>) {
+  } else if constexpr (kIsList<T>) {
     out += '[';
     for (std::size_t i = 0; i < value.size(); ++i) {
       if (i > 0) out += ',';
@@ -84,7 +84,8 @@ void write_field(const T& value, std::string& out) {
 template <typename Record>
 void write_record(const Record& record, std::string& out) {
   ObjectText object(out);
-  for_each_field(record, [&object](std::string_view key, const auto& value) { write_field(value, object.field(key)); });
+  for_each_field_by_key<Record>(
+      [&](const auto& field) { write_field(record.*field.member, object.field(field.key)); });
 }
 
 // A map keyed by name, whose keys are unique and iterate in byte order.

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/yaml_read.hpp"
+#include "core/yaml_error.hpp"
 
 namespace tarvex::yaml {
 

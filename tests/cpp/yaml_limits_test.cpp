@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "core/yaml_read.hpp"
-#include "core/yaml_reader.hpp"
+#include "core/model_yaml.hpp"
+#include "core/yaml_node_reader.hpp"
 
 namespace tarvex::yaml {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/yaml_reader.hpp"
+#include "core/yaml_node_reader.hpp"
 
 #include <algorithm>
 #include <charconv>
