@@ -1,4 +1,5 @@
-# Two entry points: `make demo` and `make test` (and `make bench` for timings).
+# Two entry points: `make demo` and `make test` (and `make bench` for timings,
+# `make format` to lay out the C++ sources by .clang-format).
 # Each sets up everything it needs from nothing: system packages (apt-get,
 # where absent), a virtual environment with the build and test tools, and the
 # module built from source.
@@ -10,7 +11,7 @@ JOBS ?= $(shell nproc)
 CMAKE := $(VENV)/bin/cmake
 SYS_PACKAGES := g++ make pkg-config libyaml-dev libgtest-dev libbenchmark-dev python3-venv clang libclang-rt-14-dev
 
-.PHONY: demo test sysdeps venv install pytest cpp-test cpp-test-asan pytest-asan fuzz-build fuzz fuzz-smoke bench bench-hostile clean
+.PHONY: demo test sysdeps venv install pytest cpp-test cpp-test-asan pytest-asan fuzz-build fuzz fuzz-smoke bench bench-hostile format clean
 
 demo: install
 	$(PY) examples/quickstart.py
@@ -103,6 +104,14 @@ fuzz-smoke: fuzz-build
 
 fuzz: fuzz-build
 	sh fuzz/run.sh build/fuzz timed $(FUZZ_SECONDS)
+
+# Rewrites every C++ source in place by .clang-format; installs clang-format
+# the way sysdeps installs the build tools. Not part of `make test`.
+FORMAT_SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
+format:
+	@command -v clang-format >/dev/null || $(MAKE) --no-print-directory sysdeps SYS_PACKAGES=clang-format
+	@command -v clang-format >/dev/null || { echo "make format: clang-format is not installed" >&2; exit 1; }
+	clang-format -i --style=file $(FORMAT_SOURCES)
 
 clean:
 	rm -rf build $(VENV)

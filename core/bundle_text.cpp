@@ -1,10 +1,10 @@
 #include "core/bundle_text.hpp"
 
-#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
 
+#include "core/decimal.hpp"
 #include "core/json_value.hpp"
 #include "core/model.hpp"
 
@@ -44,12 +44,6 @@ class ObjectText {
   bool first_ = true;
 };
 
-void write_unsigned(std::uint64_t n, std::string& out) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
-  out.append(buffer, result.ptr);
-}
-
 template <typename Record>
 void write_record(const Record& record, std::string& out);
 
@@ -60,7 +54,7 @@ void write_field(const T& value, std::string& out) {
   } else if constexpr (std::is_same_v<T, bool>) {
     out += value ? "true" : "false";
   } else if constexpr (std::is_integral_v<T>) {
-    write_unsigned(value, out);
+    append_decimal(out, value);
   } else if constexpr (std::is_same_v<T, std::string>) {
     json::write_string(value, out);
   } else if constexpr (kIsOptional<T>) {

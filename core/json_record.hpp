@@ -32,6 +32,7 @@ std::string describe_json_value(const json::Value& value);
 
 namespace json_record {
 
+namespace expecting = record_messages::expecting;
 using Failure = std::unexpected<std::string>;
 using Status = std::expected<void, std::string>;
 
@@ -66,20 +67,20 @@ template <class T>
 Status read_value(const json::Value& value, T& out) {
   if constexpr (std::is_same_v<T, std::string>) {
     const std::string* text = value.as_string();
-    if (text == nullptr) return invalid_type(value, "a string");
+    if (text == nullptr) return invalid_type(value, expecting::kString);
     out = *text;
   } else if constexpr (std::is_same_v<T, bool>) {
     const bool* flag = value.as_bool();
-    if (flag == nullptr) return invalid_type(value, "a boolean");
+    if (flag == nullptr) return invalid_type(value, expecting::kBoolean);
     out = *flag;
   } else if constexpr (std::is_same_v<T, std::uint64_t>) {
     if (const std::uint64_t* n = value.as_u64()) {
       out = *n;
     } else if (const std::int64_t* signed_n = value.as_i64()) {
-      if (*signed_n < 0) return Failure(record_messages::invalid_value(describe_json_value(value), "u64"));
+      if (*signed_n < 0) return Failure(record_messages::invalid_value(describe_json_value(value), expecting::kU64));
       out = static_cast<std::uint64_t>(*signed_n);
     } else {
-      return invalid_type(value, "u64");
+      return invalid_type(value, expecting::kU64);
     }
   } else if constexpr (std::is_enum_v<T>) {
     auto parsed = enum_from_json<T>(value);
@@ -93,7 +94,7 @@ Status read_value(const json::Value& value, T& out) {
     return read_value(value, out.emplace());
   } else if constexpr (kIsList<T>) {
     const json::Array* array = value.as_array();
-    if (array == nullptr) return invalid_type(value, "a sequence");
+    if (array == nullptr) return invalid_type(value, expecting::kSequence);
     out.clear();
     out.reserve(array->size());
     for (const json::Value& item : *array) {
@@ -157,7 +158,7 @@ std::expected<Record, std::string> read(const json::Value& value) {
       }
     }
     if (array->size() > keys.size()) {
-      return Failure(record_messages::invalid_length(array->size(), "fewer elements in array"));
+      return Failure(record_messages::invalid_length(array->size(), expecting::kFewerElements));
     }
     return record;
   }

@@ -2,6 +2,7 @@
 
 #include "core/decimal.hpp"
 #include "core/text.hpp"
+#include "core/unicode_escape.hpp"
 
 namespace tarvex::record_messages {
 namespace {
@@ -13,6 +14,18 @@ void append_quoted_name(std::string& out, std::string_view name) {
 }
 
 }  // namespace
+
+std::string found_boolean(bool value) { return value ? "boolean `true`" : "boolean `false`"; }
+
+std::string found_integer(std::string_view digits) { return concat({"integer `", digits, "`"}); }
+
+std::string found_float(std::string_view number) { return concat({"floating point `", number, "`"}); }
+
+std::string found_string(std::string_view text) {
+  std::string out = "string ";
+  append_quoted_for_message(out, text);
+  return out;
+}
 
 std::string one_of(std::span<const std::string_view> names) {
   if (names.size() == 2) return concat({"`", names[0], "` or `", names[1], "`"});

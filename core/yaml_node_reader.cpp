@@ -1,9 +1,9 @@
 #include "core/yaml_node_reader.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
+#include "core/decimal.hpp"
 #include "core/invariant.hpp"
 
 namespace tarvex::yaml {
@@ -31,10 +31,8 @@ std::string NodePath::write() const {
       continue;
     }
     if (it == chain.rbegin()) out += '.';  // an item of the root itself
-    char buffer[24];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, step.index_);
     out += '[';
-    out.append(buffer, end);
+    append_decimal(out, step.index_);
     out += ']';
   }
   return out;
