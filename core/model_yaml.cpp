@@ -14,7 +14,7 @@
 namespace tarvex {
 namespace {
 
-using yaml::EventReader;
+using yaml::NodeReader;
 using yaml::Node;
 using yaml::NodePath;
 using yaml::RecordShape;
@@ -120,7 +120,7 @@ class RecordReader {
 
   static constexpr std::size_t kReserveLimit = 1024;
 
-  EventReader reader_;
+  NodeReader reader_;
   // A document whose aliases replay beyond the budget cannot be read, yet
   // its failure is the first one in reading order, which may come before the
   // budget runs out. It is read all the same, but what it would expand to is

@@ -69,10 +69,11 @@ constexpr Field<Record, T> defaulted(std::string_view key, T Record::*member, st
 
 }  // namespace field
 
-// Specialised once per record with:
+// Specialised once per record, right after the record itself, with:
 //   name         its type name, as messages and the schema spell it ("Column")
-//   description  the record's own schema description; none when empty
 //   fields       a std::tuple of field:: rows, in declared order
+//   description  for a record of the JSON Schema: its own description, none
+//                when empty
 template <class Record>
 struct RecordFields;
 
