@@ -14,9 +14,9 @@
 namespace tarvex {
 namespace {
 
-using yaml::NodeReader;
 using yaml::Node;
 using yaml::NodePath;
+using yaml::NodeReader;
 using yaml::RecordShape;
 using yaml::Status;
 
