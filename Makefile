@@ -2,7 +2,8 @@
 # sets up from nothing what it needs and no more: the Debian packages that are
 # absent (apt-get), a virtual environment with the Python tools, and the module
 # built from source. `make demo` takes only what building the module needs;
-# the test, fuzz and benchmark tools come with their own targets.
+# the test, fuzz and benchmark tools come with their own targets. `make format`
+# lays out the C++ sources by .clang-format.
 
 PYTHON ?= python3
 VENV := .venv
@@ -17,7 +18,7 @@ FUZZ_PACKAGES := clang libclang-rt-14-dev
 BENCH_PACKAGES := libbenchmark-dev
 
 .PHONY: demo test sysdeps-build sysdeps-test sysdeps-fuzz sysdeps-bench venv venv-test venv-bench install \
-  pytest cpp-test cpp-test-asan pytest-asan fuzz-build fuzz fuzz-smoke bench bench-hostile clean
+  pytest cpp-test cpp-test-asan pytest-asan fuzz-build fuzz fuzz-smoke bench bench-hostile format clean
 
 demo: install
 	$(PY) examples/quickstart.py
@@ -122,6 +123,14 @@ fuzz-smoke: fuzz-build
 
 fuzz: fuzz-build
 	sh fuzz/run.sh build/fuzz timed $(FUZZ_SECONDS)
+
+# Rewrites every C++ source in place by .clang-format; installs clang-format
+# with apt-get when it is missing. Not part of `make test`.
+FORMAT_SOURCES = $(shell git ls-files '*.cpp' '*.hpp')
+format:
+	@command -v clang-format >/dev/null || sh tools/apt_need.sh clang-format
+	@command -v clang-format >/dev/null || { echo "make format: clang-format is not installed" >&2; exit 1; }
+	clang-format -i --style=file $(FORMAT_SOURCES)
 
 clean:
 	rm -rf build $(VENV)

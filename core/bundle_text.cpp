@@ -1,12 +1,12 @@
 #include "core/bundle_text.hpp"
 
-#include <charconv>
 #include <cstdint>
 #include <string_view>
 #include <type_traits>
 
+#include "core/decimal.hpp"
 #include "core/json_value.hpp"
-#include "core/model_fields.hpp"
+#include "core/model.hpp"
 
 namespace tarvex {
 namespace {
@@ -44,12 +44,6 @@ class ObjectText {
   bool first_ = true;
 };
 
-void write_unsigned(std::uint64_t n, std::string& out) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
-  out.append(buffer, result.ptr);
-}
-
 template <typename Record>
 void write_record(const Record& record, std::string& out);
 
@@ -60,16 +54,16 @@ void write_field(const T& value, std::string& out) {
   } else if constexpr (std::is_same_v<T, bool>) {
     out += value ? "true" : "false";
   } else if constexpr (std::is_integral_v<T>) {
-    write_unsigned(value, out);
+    append_decimal(out, value);
   } else if constexpr (std::is_same_v<T, std::string>) {
     json::write_string(value, out);
-  } else if constexpr (kIsOptionalField<T>) {
+  } else if constexpr (kIsOptional<T>) {
     if (value) {
       write_field(*value, out);
     } else {
       out += "null";
     }
-  } else if constexpr (kIsListField<T>) {
+  } else if constexpr (kIsList<T>) {
     out += '[';
     for (std::size_t i = 0; i < value.size(); ++i) {
       if (i > 0) out += ',';
@@ -84,7 +78,8 @@ void write_field(const T& value, std::string& out) {
 template <typename Record>
 void write_record(const Record& record, std::string& out) {
   ObjectText object(out);
-  for_each_field(record, [&object](std::string_view key, const auto& value) { write_field(value, object.field(key)); });
+  for_each_field_by_key<Record>(
+      [&](const auto& field) { write_field(record.*field.member, object.field(field.key)); });
 }
 
 // A map keyed by name, whose keys are unique and iterate in byte order.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "core/ascii.hpp"
 #include "core/text.hpp"
 #include "core/unicode_space.hpp"
 
@@ -25,8 +26,6 @@ constexpr std::array<std::pair<std::string_view, Kind>, 17> kNamedTypes{{
 constexpr std::size_t kLongestName = 9;
 
 constexpr std::string_view kDecimalOpen = "decimal(";
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Optional sign, then one or more ASCII digits. The value saturates well above
 // any range the callers accept, so a long run of digits cannot overflow.

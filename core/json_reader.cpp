@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string>
 
+#include "core/ascii.hpp"
 #include "core/json_value.hpp"
 
 namespace tarvex::json {
@@ -39,13 +40,6 @@ constexpr std::array<bool, 256> kStringStop = [] {
 }();
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 void append_utf8(std::uint32_t code, std::string& out) {
   if (code < 0x80) {
@@ -301,7 +295,7 @@ class Reader {
   bool hex4(std::uint32_t& code) {
     for (int i = 0; i < 4; ++i) {
       if (p_ == end_) return fail(kEofString, p_);
-      const int digit = hex_value(*p_);
+      const int digit = hex_digit_value(*p_);
       if (digit < 0) return fail(kInvalidEscape, p_);
       code = code * 16 + static_cast<std::uint32_t>(digit);
       ++p_;

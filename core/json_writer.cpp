@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/ascii.hpp"
+#include "core/decimal.hpp"
 #include "core/invariant.hpp"
 #include "core/json_value.hpp"
 
@@ -62,11 +64,10 @@ void write_string(std::string_view text, std::string& out) {
     out += '\\';
     out += escape;
     if (escape == 'u') {
-      constexpr char kHex[] = "0123456789abcdef";
       const auto byte = static_cast<unsigned char>(*p);
       out += "00";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
+      out += kHexDigits[byte >> 4];
+      out += kHexDigits[byte & 0xF];
     }
     run = ++p;
   }
@@ -75,13 +76,6 @@ void write_string(std::string_view text, std::string& out) {
 }
 
 namespace {
-
-template <typename Integer>
-void write_integer(Integer n, std::string& out) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
-  out.append(buffer, result.ptr);
-}
 
 // The shortest digits that read back as `d`, in fixed notation for decimal
 // exponents -4 to 15 and in scientific notation otherwise, which is the
@@ -133,8 +127,8 @@ struct Writer {
 
   void operator()(std::nullptr_t) const { out += "null"; }
   void operator()(bool b) const { out += b ? "true" : "false"; }
-  void operator()(std::uint64_t n) const { write_integer(n, out); }
-  void operator()(std::int64_t n) const { write_integer(n, out); }
+  void operator()(std::uint64_t n) const { append_decimal(out, n); }
+  void operator()(std::int64_t n) const { append_decimal(out, n); }
   void operator()(double d) const { write_float(d, out); }
   void operator()(const std::string& s) const { write_string(s, out); }
 

@@ -12,7 +12,7 @@
 #include "core/file_read.hpp"
 #include "core/glob.hpp"
 #include "core/project.hpp"
-#include "core/yaml_read.hpp"
+#include "core/model_yaml.hpp"
 
 namespace tarvex {
 

@@ -12,7 +12,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
+
+#include "core/record_fields.hpp"
 
 namespace tarvex {
 
@@ -54,6 +57,55 @@ inline constexpr std::array<std::string_view, 7> kConnectionKindNames{
 inline constexpr std::array<std::string_view, 7> kConnectionKindDisplayNames{
     "Postgres", "Mysql", "Snowflake", "Bigquery", "Databricks", "Sqlserver", "Duckdb"};
 
+// The enumerations by their type names, for messages and the JSON Schema.
+template <>
+struct EnumNames<Status> {
+  static constexpr std::string_view name = "Status";
+  static constexpr const auto& names = kStatusNames;
+};
+template <>
+struct EnumNames<Classification> {
+  static constexpr std::string_view name = "Classification";
+  static constexpr const auto& names = kClassificationNames;
+};
+template <>
+struct EnumNames<TimeGrain> {
+  static constexpr std::string_view name = "TimeGrain";
+  static constexpr const auto& names = kTimeGrainNames;
+};
+template <>
+struct EnumNames<Cardinality> {
+  static constexpr std::string_view name = "Cardinality";
+  static constexpr const auto& names = kCardinalityNames;
+};
+template <>
+struct EnumNames<SourceFormat> {
+  static constexpr std::string_view name = "SourceFormat";
+  static constexpr const auto& names = kSourceFormatNames;
+};
+template <>
+struct EnumNames<ConnectionKind> {
+  static constexpr std::string_view name = "ConnectionKind";
+  static constexpr const auto& names = kConnectionKindNames;
+};
+
+// Every name table holds exactly one entry per value: a value added to an
+// enumeration without its names fails here, not at run time.
+template <class E, std::size_t N>
+constexpr bool names_every_value(const std::array<std::string_view, N>&, E last) {
+  return N == static_cast<std::size_t>(last) + 1;
+}
+static_assert(names_every_value(kStatusNames, Status::Deprecated));
+static_assert(names_every_value(kStatusDisplayNames, Status::Deprecated));
+static_assert(names_every_value(kClassificationNames, Classification::Pii));
+static_assert(names_every_value(kTimeGrainNames, TimeGrain::Year));
+static_assert(names_every_value(kCardinalityNames, Cardinality::ManyToMany));
+static_assert(names_every_value(kCardinalityDisplayNames, Cardinality::ManyToMany));
+static_assert(names_every_value(kSourceFormatNames, SourceFormat::Duckdb));
+static_assert(names_every_value(kSourceFormatDisplayNames, SourceFormat::Duckdb));
+static_assert(names_every_value(kConnectionKindNames, ConnectionKind::Duckdb));
+static_assert(names_every_value(kConnectionKindDisplayNames, ConnectionKind::Duckdb));
+
 inline constexpr std::string_view name(Status v) { return kStatusNames[static_cast<std::size_t>(v)]; }
 inline constexpr std::string_view name(Classification v) { return kClassificationNames[static_cast<std::size_t>(v)]; }
 inline constexpr std::string_view name(TimeGrain v) { return kTimeGrainNames[static_cast<std::size_t>(v)]; }
@@ -79,9 +131,36 @@ inline constexpr std::optional<ConnectionKind> connection_kind_for(SourceFormat 
   return static_cast<ConnectionKind>(static_cast<int>(f) - static_cast<int>(SourceFormat::Postgres));
 }
 
+// connection_kind_for counts on the database formats being the connection
+// kinds, in the same order under the same names, right after the file formats.
+static_assert([] {
+  if (static_cast<int>(SourceFormat::Postgres) != static_cast<int>(SourceFormat::Json) + 1) return false;
+  if (kSourceFormatNames.size() - static_cast<std::size_t>(SourceFormat::Postgres) != kConnectionKindNames.size()) {
+    return false;
+  }
+  for (std::size_t i = static_cast<std::size_t>(SourceFormat::Postgres); i < kSourceFormatNames.size(); ++i) {
+    const auto kind = connection_kind_for(static_cast<SourceFormat>(i));
+    if (!kind || name(*kind) != kSourceFormatNames[i]) return false;
+  }
+  return true;
+}());
+
+// Each record is followed by its field table (core/record_fields.hpp): one
+// row per field in declared order. A new field is a member here and a row
+// in its record's table; the readers, writers and schema follow the table.
+
 struct Deprecation {
   std::string note;
   std::optional<std::string> replaced_by;
+};
+template <>
+struct RecordFields<Deprecation> {
+  static constexpr std::string_view name = "Deprecation";
+  static constexpr std::string_view description = {};
+  static constexpr std::tuple fields{
+      field::required("note", &Deprecation::note),
+      field::optional("replaced_by", &Deprecation::replaced_by),
+  };
 };
 
 struct Source {
@@ -90,6 +169,18 @@ struct Source {
   std::optional<std::string> connection;
   std::optional<std::string> schema;
   std::optional<std::string> relation;
+};
+template <>
+struct RecordFields<Source> {
+  static constexpr std::string_view name = "Source";
+  static constexpr std::string_view description = "Where and in what physical format the data lives.";
+  static constexpr std::tuple fields{
+      field::required("format", &Source::format),
+      field::optional("location", &Source::location, "URI for file-based formats (s3://, gs://, abfss://, file paths)."),
+      field::optional("connection", &Source::connection, "Name of a connection from the manifest, for database formats."),
+      field::optional("schema", &Source::schema, "Database schema (database formats only)."),
+      field::optional("relation", &Source::relation, "Physical relation name if it differs from `table.name`."),
+  };
 };
 
 struct Table {
@@ -101,6 +192,20 @@ struct Table {
   std::optional<Deprecation> deprecation;
   std::vector<std::string> tags;
 };
+template <>
+struct RecordFields<Table> {
+  static constexpr std::string_view name = "Table";
+  static constexpr std::string_view description = {};
+  static constexpr std::tuple fields{
+      field::required("name", &Table::name),
+      field::optional("description", &Table::description),
+      field::optional("grain", &Table::grain, "What one row represents, e.g. \"one order line item\"."),
+      field::optional("owner", &Table::owner),
+      field::defaulted("status", &Table::status),
+      field::optional("deprecation", &Table::deprecation, "Required when status is `deprecated`."),
+      field::defaulted("tags", &Table::tags),
+  };
+};
 
 struct Column {
   std::string name;
@@ -111,6 +216,24 @@ struct Column {
   bool primary_key = false;
   bool time_dimension = false;
   std::optional<Deprecation> deprecated;
+};
+template <>
+struct RecordFields<Column> {
+  static constexpr std::string_view name = "Column";
+  static constexpr std::string_view description = {};
+  static constexpr std::tuple fields{
+      field::required("name", &Column::name),
+      field::required("type", &Column::type,
+                      "Arrow-style type name: int8..int64, uint8..uint64, float32, float64, decimal(p,s), string, "
+                      "bool, date, timestamp, time, binary."),
+      field::optional("description", &Column::description),
+      field::defaulted("classification", &Column::classification),
+      field::defaulted("synonyms", &Column::synonyms),
+      field::defaulted("primary_key", &Column::primary_key),
+      field::defaulted("time_dimension", &Column::time_dimension,
+                       "Marks the column agents should treat as the default time axis."),
+      field::optional("deprecated", &Column::deprecated),
+  };
 };
 
 struct Metric {
@@ -124,10 +247,42 @@ struct Metric {
   std::vector<TimeGrain> valid_grains;
   std::optional<Deprecation> deprecated;
 };
+template <>
+struct RecordFields<Metric> {
+  static constexpr std::string_view name = "Metric";
+  static constexpr std::string_view description = {};
+  static constexpr std::tuple fields{
+      field::required("name", &Metric::name),
+      field::required("expr", &Metric::expr,
+                      "SQL aggregate expression over this table's columns, e.g. `SUM(amount)` or `SUM(amount) / "
+                      "COUNT(DISTINCT order_id)` for ratios."),
+      field::optional("description", &Metric::description),
+      field::optional("context", &Metric::context,
+                      "Agent-facing context: pitfalls, valid comparisons, what to watch for."),
+      field::defaulted("example_queries", &Metric::example_queries,
+                       "Natural-language questions this metric answers; few-shot fuel for agents."),
+      field::defaulted("filters", &Metric::filters,
+                       "SQL boolean expressions always applied when computing this metric."),
+      field::optional("time_dimension", &Metric::time_dimension,
+                      "Column to use as the time axis; defaults to the table's time dimension."),
+      field::defaulted("valid_grains", &Metric::valid_grains,
+                       "Grains at which this metric is meaningful. Empty = all grains."),
+      field::optional("deprecated", &Metric::deprecated),
+  };
+};
 
 struct JoinColumns {
   std::string local;
   std::string remote;
+};
+template <>
+struct RecordFields<JoinColumns> {
+  static constexpr std::string_view name = "JoinColumns";
+  static constexpr std::string_view description = {};
+  static constexpr std::tuple fields{
+      field::required("local", &JoinColumns::local),
+      field::required("remote", &JoinColumns::remote),
+  };
 };
 
 struct Relationship {
@@ -136,11 +291,32 @@ struct Relationship {
   std::optional<std::string> on;
   std::optional<JoinColumns> columns;
 };
+template <>
+struct RecordFields<Relationship> {
+  static constexpr std::string_view name = "Relationship";
+  static constexpr std::string_view description = {};
+  static constexpr std::tuple fields{
+      field::required("to", &Relationship::to, "Target table name (must exist in the project)."),
+      field::required("type", &Relationship::type),
+      field::optional("on", &Relationship::on, "Join column when it has the same name on both sides."),
+      field::optional("columns", &Relationship::columns, "Explicit column pair when names differ."),
+  };
+};
 
 struct View {
   std::string name;
   std::optional<std::string> description;
   std::string sql;
+};
+template <>
+struct RecordFields<View> {
+  static constexpr std::string_view name = "View";
+  static constexpr std::string_view description = "A named, reusable SQL view over the project's tables.";
+  static constexpr std::tuple fields{
+      field::required("name", &View::name),
+      field::optional("description", &View::description),
+      field::required("sql", &View::sql),
+  };
 };
 
 struct Model {
@@ -153,11 +329,38 @@ struct Model {
   std::vector<View> views;
   std::optional<std::string> context;
 };
+template <>
+struct RecordFields<Model> {
+  static constexpr std::string_view name = "Model";
+  static constexpr std::string_view description = "One model file: a single table with its semantics.";
+  static constexpr std::tuple fields{
+      field::required("version", &Model::version, "Model file format version."),
+      field::required("source", &Model::source),
+      field::required("table", &Model::table),
+      field::defaulted("columns", &Model::columns),
+      field::defaulted("metrics", &Model::metrics),
+      field::defaulted("relationships", &Model::relationships),
+      field::defaulted("views", &Model::views),
+      field::optional("context", &Model::context,
+                      "Free-text business context aimed at AI agents: caveats, history, what this data is and is "
+                      "not good for."),
+  };
+};
 
 struct ProjectInfo {
   std::string name;
   std::optional<std::string> description;
   std::optional<std::string> owner;
+};
+template <>
+struct RecordFields<ProjectInfo> {
+  static constexpr std::string_view name = "ProjectInfo";
+  static constexpr std::string_view description = {};
+  static constexpr std::tuple fields{
+      field::required("name", &ProjectInfo::name),
+      field::optional("description", &ProjectInfo::description),
+      field::optional("owner", &ProjectInfo::owner),
+  };
 };
 
 struct Connection {
@@ -166,6 +369,18 @@ struct Connection {
   std::optional<std::string> host;
   std::optional<std::uint16_t> port;
   std::optional<std::string> database;
+};
+template <>
+struct RecordFields<Connection> {
+  static constexpr std::string_view name = "Connection";
+  static constexpr std::string_view description = {};
+  static constexpr std::tuple fields{
+      field::required("kind", &Connection::kind),
+      field::optional("dsn_env", &Connection::dsn_env),
+      field::optional("host", &Connection::host),
+      field::optional("port", &Connection::port),
+      field::optional("database", &Connection::database),
+  };
 };
 
 // std::map<std::string> orders by byte-wise comparison, which is the order
@@ -179,6 +394,17 @@ struct Manifest {
   ProjectInfo project;
   std::vector<std::string> models;
   ConnectionMap connections;
+};
+template <>
+struct RecordFields<Manifest> {
+  static constexpr std::string_view name = "Manifest";
+  static constexpr std::string_view description = {};
+  static constexpr std::tuple fields{
+      field::required("tarvex", &Manifest::tarvex),
+      field::required("project", &Manifest::project),
+      field::required("models", &Manifest::models),
+      field::defaulted("connections", &Manifest::connections),
+  };
 };
 
 }  // namespace tarvex

@@ -1,12 +1,9 @@
 #include "core/model_json.hpp"
 
-#include <charconv>
-#include <cstdint>
 #include <type_traits>
 #include <utility>
 
-#include "core/model_fields.hpp"
-#include "core/yaml_scalar.hpp"
+#include "core/json_record.hpp"
 
 namespace tarvex {
 namespace {
@@ -18,10 +15,10 @@ template <typename T>
 json::Value field_json(const T& value) {
   if constexpr (std::is_enum_v<T>) {
     return json::Value(name(value));
-  } else if constexpr (kIsOptionalField<T>) {
+  } else if constexpr (kIsOptional<T>) {
     if (!value) return nullptr;
     return field_json(*value);
-  } else if constexpr (kIsListField<T>) {
+  } else if constexpr (kIsList<T>) {
     json::Array array;
     array.reserve(value.size());
     for (const auto& item : value) array.push_back(field_json(item));
@@ -37,28 +34,13 @@ json::Value field_json(const T& value) {
 // finishing it never has to sort.
 template <typename Record>
 json::Value record_json(const Record& record) {
-  std::size_t keys = 0;
-  for_each_field(record, [&keys](std::string_view, const auto&) { ++keys; });
   json::Object object;
-  object.reserve(keys);
-  for_each_field(record, [&object](std::string_view key, const auto& value) {
-    object.append(std::string(key), field_json(value));
+  object.reserve(kFieldCount<Record>);
+  for_each_field_by_key<Record>([&](const auto& field) {
+    object.append(std::string(field.key), field_json(record.*field.member));
   });
   object.finish();
   return object;
-}
-
-constexpr std::string_view kGrainExpectation =
-    "expected one of `hour`, `day`, `week`, `month`, `quarter`, `year`";
-
-template <typename Integer>
-std::string integer_found(Integer n) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
-  std::string text = "integer `";
-  text.append(buffer, result.ptr);
-  text += '`';
-  return text;
 }
 
 }  // namespace
@@ -82,14 +64,7 @@ void write_time_grain_json(TimeGrain grain, std::string& out) {
 }
 
 std::expected<TimeGrain, std::string> time_grain_from_name(std::string_view text) {
-  for (std::size_t i = 0; i < kTimeGrainNames.size(); ++i) {
-    if (kTimeGrainNames[i] == text) return static_cast<TimeGrain>(i);
-  }
-  std::string message = "unknown variant `";
-  message += text;
-  message += "`, ";
-  message += kGrainExpectation;
-  return std::unexpected(std::move(message));
+  return json_record::enum_from_name<TimeGrain>(text);
 }
 
 std::expected<TimeGrain, std::string> time_grain_from_json_key(std::string_view key) {
@@ -97,34 +72,7 @@ std::expected<TimeGrain, std::string> time_grain_from_json_key(std::string_view 
 }
 
 std::expected<TimeGrain, std::string> time_grain_from_json(const json::Value& value) {
-  if (const std::string* text = value.as_string()) return time_grain_from_name(*text);
-  if (const json::Object* object = value.as_object()) {
-    if (object->size() != 1) return std::unexpected(std::string("invalid value: map, expected map with a single key"));
-    const auto& [key, inner] = *object->begin();
-    auto grain = time_grain_from_json_key(key);
-    if (!grain) return grain;
-    if (!inner.is_null()) return std::unexpected("invalid type: " + describe_json_value(inner) + ", expected unit");
-    return grain;
-  }
-  return std::unexpected("invalid type: " + describe_json_value(value) + ", expected string or map");
-}
-
-std::string describe_json_value(const json::Value& value) {
-  struct Describe {
-    std::string operator()(std::nullptr_t) const { return "unit value"; }
-    std::string operator()(bool b) const { return b ? "boolean `true`" : "boolean `false`"; }
-    std::string operator()(std::uint64_t n) const { return integer_found(n); }
-    std::string operator()(std::int64_t n) const { return integer_found(n); }
-    std::string operator()(double d) const { return "floating point `" + yaml::write_float(d) + "`"; }
-    std::string operator()(const std::string& s) const {
-      std::string text = "string ";
-      append_quoted_for_message(text, s);
-      return text;
-    }
-    std::string operator()(const json::Array&) const { return "sequence"; }
-    std::string operator()(const json::Object&) const { return "map"; }
-  };
-  return std::visit(Describe{}, value.storage());
+  return json_record::enum_from_json<TimeGrain>(value);
 }
 
 }  // namespace tarvex

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/json_record.hpp"  // describe_json_value
 #include "core/json_value.hpp"
 #include "core/model.hpp"
 #include "core/unicode_escape.hpp"  // quoted_for_message, used with describe_json_value
@@ -40,10 +41,5 @@ std::expected<TimeGrain, std::string> time_grain_from_json_key(std::string_view 
 // A string naming a grain, or an object with that name as its single key and
 // null as its value.
 std::expected<TimeGrain, std::string> time_grain_from_json(const json::Value& value);
-
-// How an unexpected JSON value is named in a reading error: "unit value",
-// "boolean `true`", "integer `5`", "floating point `1.5`", "string \"x\"",
-// "sequence" or "map".
-std::string describe_json_value(const json::Value& value);
 
 }  // namespace tarvex

@@ -4,6 +4,7 @@
 #include <array>
 #include <iterator>
 
+#include "core/ascii.hpp"
 #include "core/utf8.hpp"
 
 namespace tarvex {
@@ -19,11 +20,10 @@ constexpr Range kEscaped[] = {
 };
 
 void append_hex_escape(std::string& out, char32_t c) {
-  static constexpr char kHex[] = "0123456789abcdef";
   char digits[8];
   int count = 0;
   do {
-    digits[count++] = kHex[c & 0xF];
+    digits[count++] = kHexDigits[c & 0xF];
     c >>= 4;
   } while (c != 0);
   out += "\\u{";

@@ -3,7 +3,6 @@
 #include <yaml.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -11,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/decimal.hpp"
 #include "core/invariant.hpp"
 #include "core/yaml_memory.hpp"
 
@@ -74,10 +74,8 @@ class Parser {
     const std::size_t offset = parser_.problem_offset;
     if (problem.line == 0 && problem.column == 0) {
       if (offset != 0) {
-        char buffer[24];
-        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, offset);
         text += " at position ";
-        text.append(buffer, end);
+        append_decimal(text, offset);
       }
     } else {
       text += position_suffix(problem);

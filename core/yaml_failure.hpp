@@ -8,7 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/yaml_read.hpp"
+#include "core/record_messages.hpp"
+#include "core/yaml_error.hpp"
 
 namespace tarvex::yaml {
 
@@ -55,20 +56,6 @@ Failure alias_limit();
 Failure unknown_anchor(const Position& position);
 Failure several_documents();
 
-// What a reader expected, for "invalid type" and "invalid value".
-namespace expecting {
-inline constexpr std::string_view kFieldIdentifier = "field identifier";
-inline constexpr std::string_view kString = "a string";
-inline constexpr std::string_view kBoolean = "a boolean";
-inline constexpr std::string_view kU32 = "u32";
-inline constexpr std::string_view kU16 = "u16";
-inline constexpr std::string_view kSequence = "a sequence";
-inline constexpr std::string_view kMap = "a map";
-inline constexpr std::string_view kEnumTag = "a YAML tag starting with '!'";
-inline constexpr std::string_view kUnit = "unit";
-inline constexpr std::string_view kNull = "null";
-inline constexpr std::string_view kInteger = "an integer";
-inline constexpr std::string_view kFloat = "a float";
-}  // namespace expecting
+namespace expecting = record_messages::expecting;
 
 }  // namespace tarvex::yaml

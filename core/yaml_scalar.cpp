@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/ascii.hpp"
 #include "core/unicode_escape.hpp"
 
 namespace tarvex::yaml {
@@ -16,20 +17,14 @@ constexpr u128 kI128MinMagnitude = u128{1} << 127;
 bool is_sign(char c) { return c == '+' || c == '-'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return 99;
-}
-
 // At least one digit of `radix` and nothing else; empty on 128-bit overflow.
 std::optional<u128> parse_digits(std::string_view digits, unsigned radix) {
   if (digits.empty()) return std::nullopt;
   u128 value = 0;
   const u128 limit = ~u128{0};
   for (char c : digits) {
-    auto d = static_cast<unsigned>(digit_value(c));
+    // A non-digit's -1 turns into a value above every radix.
+    auto d = static_cast<unsigned>(hex_digit_value(c));
     if (d >= radix) return std::nullopt;
     if (value > (limit - d) / radix) return std::nullopt;
     value = value * radix + d;
@@ -236,28 +231,22 @@ std::string write_integer(const Integer& value) {
 }
 
 std::string found_integer(const Integer& value) {
-  std::string out = "integer `" + write_integer(value) + "`";
+  std::string out = record_messages::found_integer(write_integer(value));
   if (value.wide) out += value.negative ? " as i128" : " as u128";
-  return out;
-}
-
-std::string found_string(std::string_view text) {
-  std::string out = "string ";
-  append_quoted_for_message(out, text);
   return out;
 }
 
 Found describe(const Event& node) {
   switch (node.kind) {
-    case EventKind::SequenceStart: return {"sequence", {}};
-    case EventKind::MappingStart: return {"map", {}};
+    case EventKind::SequenceStart: return {std::string(found::kSequence), {}};
+    case EventKind::MappingStart: return {std::string(found::kMap), {}};
     default: break;
   }
   const std::string_view text = node.text;
-  auto boolean = [](bool value) -> Found { return {value ? "boolean `true`" : "boolean `false`", {}}; };
+  auto boolean = [](bool value) -> Found { return {record_messages::found_boolean(value), {}}; };
   auto integer = [](const Integer& value) -> Found { return {found_integer(value), {}}; };
-  auto real = [](double value) -> Found { return {"floating point `" + write_float(value) + "`", {}}; };
-  const Found unit{"unit value", {}};
+  auto real = [](double value) -> Found { return {record_messages::found_float(write_float(value)), {}}; };
+  const Found unit{std::string(found::kUnit), {}};
 
   // A core tag decides alone, in any style.
   switch (node.tag) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/record_messages.hpp"
 #include "core/yaml_events.hpp"
 
 namespace tarvex::yaml {
@@ -60,7 +61,8 @@ struct Found {
 Found describe(const Event& node);
 
 // `string "{text}"` with quotes, backslashes and invisible characters escaped.
-std::string found_string(std::string_view text);
+using record_messages::found_string;
+namespace found = record_messages::found;
 
 // "invalid type: {found}, expected {expected}" for `node`, or the misfit
 // message of its core tag.

@@ -8,7 +8,7 @@
 
 #include "core/glob.hpp"
 #include "core/model_json.hpp"
-#include "core/yaml_read.hpp"
+#include "core/model_yaml.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/yaml_scalars.hpp"
 

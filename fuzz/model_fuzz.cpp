@@ -18,7 +18,7 @@
 #include "core/model_json.hpp"
 #include "core/project.hpp"
 #include "core/validate.hpp"
-#include "core/yaml_read.hpp"
+#include "core/model_yaml.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/yaml_scalars.hpp"
 #include "sql/dialect.hpp"

@@ -71,16 +71,6 @@ bool require_valid_project(const Project& project) {
   return false;
 }
 
-// Agents branch on the compact JSON form; the human-readable text is only a
-// fallback should the JSON form ever break.
-std::string plan_error_text(const PlanError& error) {
-  try {
-    return error.to_json();
-  } catch (const InternalFailure&) {
-    return error.message();
-  }
-}
-
 // The project at the bound `path`, or nullopt with an exception set; with
 // `must_be_valid`, a project that validation refuses counts as a failure.
 std::optional<Project> bind_and_load(const ParameterSpec& spec, PyObject* args, PyObject* kwargs,
@@ -141,7 +131,9 @@ Ref generate_sql_body(PyObject* args, PyObject* kwargs) {
   std::expected<Query, std::string> parsed = Query::from_json(*query_tree);
   if (!parsed) return raise(PyExc_ValueError, "bad query: " + parsed.error());
   std::expected<std::string, PlanError> sql = render_sql(*project, *parsed, *dialect);
-  if (!sql) return raise(PyExc_ValueError, plan_error_text(sql.error()));
+  // Agents branch on the compact JSON form, which writing into a string
+  // cannot fail to give.
+  if (!sql) return raise(PyExc_ValueError, sql.error().to_json());
   return new_str(*sql);
 }
 

@@ -3,38 +3,13 @@
 #include <string>
 #include <type_traits>
 
+#include "core/json_value.hpp"
 #include "core/model_json.hpp"
 
 namespace tarvex {
 namespace {
 
 using namespace plan_errors;
-
-void append_json_string(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    switch (ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xF];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
 
 // Writes the members after `code`: each as ,"key":value.
 class JsonFields {
@@ -43,7 +18,7 @@ class JsonFields {
 
   JsonFields& text(std::string_view key, std::string_view value) {
     start(key);
-    append_json_string(out_, value);
+    json::write_string(value, out_);
     return *this;
   }
   JsonFields& texts(std::string_view key, const std::vector<std::string>& values) {
@@ -51,7 +26,7 @@ class JsonFields {
     out_ += '[';
     for (std::size_t i = 0; i < values.size(); ++i) {
       if (i > 0) out_ += ',';
-      append_json_string(out_, values[i]);
+      json::write_string(values[i], out_);
     }
     out_ += ']';
     return *this;
@@ -75,7 +50,7 @@ class JsonFields {
  private:
   void start(std::string_view key) {
     out_ += ',';
-    append_json_string(out_, key);
+    json::write_string(key, out_);
     out_ += ':';
   }
   std::string& out_;
@@ -187,7 +162,7 @@ struct WriteMessage {
 
 void PlanError::to_json(std::string& out) const {
   out += "{\"code\":";
-  append_json_string(out, code());
+  json::write_string(code(), out);
   std::visit(WriteJsonFields{JsonFields(out)}, detail_);
   out += '}';
 }

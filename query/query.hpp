@@ -1,14 +1,18 @@
-// The semantic query that `generate_sql` compiles, read from a JSON value.
+// The semantic query that `generate_sql` compiles, read from a JSON value by
+// its field tables below (a new query key is a member and a row).
 #pragma once
 
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "core/json_value.hpp"
 #include "core/model.hpp"
+#include "core/record_fields.hpp"
 
 namespace tarvex {
 
@@ -21,6 +25,14 @@ struct OrderBy {
   static std::expected<OrderBy, std::string> from_json(const json::Value& value);
 
   bool operator==(const OrderBy&) const = default;
+};
+template <>
+struct RecordFields<OrderBy> {
+  static constexpr std::string_view name = "OrderBy";
+  static constexpr std::tuple fields{
+      field::required("field", &OrderBy::field),
+      field::defaulted("desc", &OrderBy::desc),
+  };
 };
 
 struct Query {
@@ -36,6 +48,18 @@ struct Query {
   static std::expected<Query, std::string> from_json(const json::Value& value);
 
   bool operator==(const Query&) const = default;
+};
+template <>
+struct RecordFields<Query> {
+  static constexpr std::string_view name = "Query";
+  static constexpr std::tuple fields{
+      field::required("metrics", &Query::metrics),
+      field::defaulted("dimensions", &Query::dimensions),
+      field::defaulted("filters", &Query::filters),
+      field::optional("grain", &Query::grain),
+      field::defaulted("order_by", &Query::order_by),
+      field::optional("limit", &Query::limit),
+  };
 };
 
 }  // namespace tarvex

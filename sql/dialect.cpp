@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "core/ascii.hpp"
+
 namespace tarvex::sql {
 
 std::optional<Dialect> parse_dialect(std::string_view text) {
@@ -22,8 +24,7 @@ std::optional<Dialect> parse_dialect(std::string_view text) {
   if (text.empty() || text.size() > kLongest) return std::nullopt;
   char lowered[kLongest];
   for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    lowered[i] = ascii_lower(text[i]);
   }
   std::string_view key(lowered, text.size());
   for (const auto& [name, dialect] : kNames) {

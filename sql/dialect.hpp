@@ -6,6 +6,7 @@
 // renderer read a table instead of branching on the dialect.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -91,6 +92,12 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .xor_operator = true, .date_keywords = false, .row_limit = RowLimit::Top, .filter_style = FilterStyle::CaseWhen,
      .bucket_head = "DATETRUNC(", .bucket_middle = ", ", .file_scans = false, .group_by_ordinals = false},
 }};
+
+// One row per dialect, in the order of the enumeration: a dialect added
+// without its row fails here.
+static_assert(kDialects.size() == static_cast<std::size_t>(Dialect::TSql) + 1 &&
+                  std::ranges::none_of(kDialects, [](const DialectInfo& d) { return d.name.empty(); }),
+              "one row per dialect");
 
 inline constexpr const DialectInfo& dialect_info(Dialect d) { return kDialects[static_cast<std::size_t>(d)]; }
 inline constexpr std::string_view name(Dialect d) { return dialect_info(d).name; }

@@ -11,10 +11,7 @@ import pytest
 import tarvex
 from conftest import write_files
 
-duckdb = pytest.importorskip("duckdb")
 sqlglot = pytest.importorskip("sqlglot")
-pa = pytest.importorskip("pyarrow")
-pq = pytest.importorskip("pyarrow.parquet")
 
 DIALECTS = ["duckdb", "postgres", "databricks", "snowflake", "tsql"]
 
@@ -137,7 +134,11 @@ CUSTOMER_ROWS = [(10, "EMEA", "consumer"), (11, "AMER", "business"), (12, "EMEA"
 
 @pytest.fixture
 def sales(tmp_path):
-    """The sales project with its data files; returns (project path, duckdb connection)."""
+    """The sales project with its data files; returns (project path, duckdb connection).
+    Only the tests that run queries need pyarrow and duckdb, so only they are skipped without them."""
+    pa = pytest.importorskip("pyarrow")
+    pq = pytest.importorskip("pyarrow.parquet")
+    duckdb = pytest.importorskip("duckdb")
     data = tmp_path / "data"
     data.mkdir()
     columns = list(zip(*ORDER_ROWS))

@@ -75,10 +75,16 @@ def nested_objects(depth):
     return value
 
 
-@pytest.mark.parametrize("deep", [nested(128), nested_objects(128), [{"k": nested(126)}]])
-def test_query_nesting_limit_counts_arrays_and_objects(make_project, deep):
+@pytest.mark.parametrize("deep, error, message", [
+    (nested(128), RuntimeError, "^recursion limit exceeded at line 1 column 128$"),
+    (nested_objects(128), RuntimeError, "^recursion limit exceeded at line 1 column "),
+    ([{"k": nested(126)}], RuntimeError, "^recursion limit exceeded at line 1 column "),
+    # 127 levels pass the reader and are judged by the query reader.
+    (nested(127), ValueError, "^bad query: "),
+])
+def test_query_nesting_limit_counts_arrays_and_objects(make_project, deep, error, message):
     path = make_project(MINIMAL_PROJECT)
-    with pytest.raises(RuntimeError, match="^recursion limit exceeded at line 1 column "):
+    with pytest.raises(error, match=message):
         tarvex.generate_sql(path, deep)
 
 
@@ -89,15 +95,6 @@ def test_unpaired_surrogate_in_the_query_raises_runtime_error(make_project, text
         tarvex.generate_sql(path, {"metrics": [text]})
     assert type(caught.value) is RuntimeError
     assert " at line 1 column " in str(caught.value)
-
-
-def test_query_nesting_limit(make_project):
-    path = make_project(MINIMAL_PROJECT)
-    with pytest.raises(RuntimeError, match="^recursion limit exceeded at line 1 column 128$"):
-        tarvex.generate_sql(path, nested(128))
-    # 127 levels pass the reader and are judged by the query reader.
-    with pytest.raises(ValueError, match="^bad query: "):
-        tarvex.generate_sql(path, nested(127))
 
 
 def test_unserialisable_query_raises_the_json_type_error(make_project):

@@ -8,7 +8,7 @@
 
 #include "core/bundle.hpp"
 #include "core/json_value.hpp"
-#include "core/yaml_read.hpp"
+#include "core/model_yaml.hpp"
 
 namespace tarvex {
 namespace {

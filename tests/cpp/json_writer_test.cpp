@@ -97,7 +97,8 @@ TEST(JsonWriter, EveryByteAtEveryPlaceOfALongText) {
     for (std::size_t at = 0; at < 24; ++at) {
       std::string text(24, 'x');
       text[at] = static_cast<char>(c);
-      const std::string expected = "\"" + std::string(at, 'x') + escaped + std::string(23 - at, 'x') + "\"";
+      std::string expected = "\"";
+      expected.append(at, 'x').append(escaped).append(23 - at, 'x') += '"';
       ASSERT_EQ(json::to_string(text), expected) << "byte " << c << " at " << at;
     }
   }

@@ -9,6 +9,14 @@ namespace tarvex {
 namespace {
 
 // Small builders: a valid parquet model unless a test says otherwise.
+// "c7"; appended rather than added to a literal, which g++ 12 misreads as
+// an overlapping copy (-Wrestrict).
+std::string numbered_column_name(int i) {
+  std::string name = "c";
+  name += std::to_string(i);
+  return name;
+}
+
 Column column(std::string name, std::string type = "int64") {
   Column c;
   c.name = std::move(name);
@@ -336,9 +344,9 @@ TEST(Validate, RelationshipChecks) {
 
 TEST(Validate, RelationshipsAgainstWideTables) {
   std::vector<Column> many;
-  for (int i = 0; i < 200; ++i) many.push_back(column("c" + std::to_string(i)));
+  for (int i = 0; i < 200; ++i) many.push_back(column(numbered_column_name(i)));
   Model wide = model("wide", many);
-  for (int i = 0; i < 200; i += 7) wide.relationships.push_back(on("wide", "c" + std::to_string(i)));
+  for (int i = 0; i < 200; i += 7) wide.relationships.push_back(on("wide", numbered_column_name(i)));
   wide.relationships.push_back(by_columns("wide", "c199", "c200"));
   wide.relationships.push_back(by_columns("wide", "x", "c0"));
   ProjectBuilder b;
@@ -351,7 +359,7 @@ TEST(Validate, RelationshipsAgainstWideTables) {
 TEST(Validate, NameSetsStartAfreshForEachModel) {
   // A wide model first, so the next models reuse a grown set.
   std::vector<Column> wide;
-  for (int i = 0; i < 300; ++i) wide.push_back(column("c" + std::to_string(i % 150)));
+  for (int i = 0; i < 300; ++i) wide.push_back(column(numbered_column_name(i % 150)));
   Model a = model("a", wide);
   Model b = model("b", {column("c1"), column("c2"), column("c1")});
   Model c = model("c", {column("c2")});

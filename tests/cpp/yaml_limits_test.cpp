@@ -5,22 +5,22 @@
 #include <random>
 #include <string>
 
-#include "core/yaml_read.hpp"
-#include "core/yaml_reader.hpp"
+#include "core/model_yaml.hpp"
+#include "core/yaml_node_reader.hpp"
 
 namespace tarvex::yaml {
 namespace {
 
 // Reads a document of nested lists of scalars with the generic readers, as a
 // record of unbounded depth would be read.
-Status read_nested(EventReader& reader, Node node, const NodePath& path) {
+Status read_nested(NodeReader& reader, Node node, const NodePath& path) {
   if (node.event->kind == EventKind::Scalar) return {};
   return reader.list(node, path, [&](Node item, const NodePath& at) { return read_nested(reader, item, at); });
 }
 
 std::string nested_read_error(std::string_view text) {
   Document document = Document::parse(text);
-  EventReader reader(document);
+  NodeReader reader(document);
   std::uint32_t cursor = 0;
   auto root = reader.take(cursor);
   if (!root) return root.error().text;
@@ -101,7 +101,7 @@ TEST(AliasTest, EveryReplayedEventCountsAgainstAHundredfoldBudget) {
 
 bool beyond_budget(std::string_view text) {
   Document document = Document::parse(text);
-  return EventReader(document).replays_beyond_budget();
+  return NodeReader(document).replays_beyond_budget();
 }
 
 TEST(AliasTest, TheBudgetIsForeseenExactlyBeforeReading) {
@@ -181,7 +181,7 @@ TEST(AliasTest, AnAnchoredListReplayedAsSynonymsOf50000ColumnsIsRefused) {
 
 TEST(HostileInputTest, ACollectionCutByTheParserIsNeverReadPast) {
   Document document = Document::parse("[[a");
-  EventReader reader(document);
+  NodeReader reader(document);
   std::uint32_t cursor = 1;
   ASSERT_TRUE(reader.take(cursor));
   EXPECT_EQ(cursor, 3u);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/yaml_read.hpp"
+#include "core/model_yaml.hpp"
 
 namespace tarvex {
 namespace {

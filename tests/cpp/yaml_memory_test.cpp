@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "core/yaml_read.hpp"
+#include "core/model_yaml.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/yaml_read.hpp"
+#include "core/model_yaml.hpp"
 
 namespace tarvex {
 namespace {

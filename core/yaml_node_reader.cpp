@@ -1,9 +1,9 @@
-#include "core/yaml_reader.hpp"
+#include "core/yaml_node_reader.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
+#include "core/decimal.hpp"
 #include "core/invariant.hpp"
 
 namespace tarvex::yaml {
@@ -31,16 +31,14 @@ std::string NodePath::write() const {
       continue;
     }
     if (it == chain.rbegin()) out += '.';  // an item of the root itself
-    char buffer[24];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, step.index_);
     out += '[';
-    out.append(buffer, end);
+    append_decimal(out, step.index_);
     out += ']';
   }
   return out;
 }
 
-bool EventReader::replays_beyond_budget() const {
+bool NodeReader::replays_beyond_budget() const {
   if (!has_aliases_) return false;
   // Sums, alias by alias in document order, what `take` will add for it and
   // for the aliases met while its node is replayed. An anchored collection
@@ -70,12 +68,12 @@ bool EventReader::replays_beyond_budget() const {
   return false;
 }
 
-Failure EventReader::stopped() const {
+Failure NodeReader::stopped() const {
   require(held_error_.has_value(), "events end early only where the parser stopped");
   return *held_error_;
 }
 
-Status EventReader::text(Node node, const NodePath& path, std::string& out) {
+Status NodeReader::text(Node node, const NodePath& path, std::string& out) {
   const Event& event = *node.event;
   if (event.kind != EventKind::Scalar) {
     return located(std::unexpected(wrong_type(event, expecting::kString)), path, node);
@@ -84,7 +82,7 @@ Status EventReader::text(Node node, const NodePath& path, std::string& out) {
   return {};
 }
 
-Status EventReader::boolean(Node node, const NodePath& path, bool& out) {
+Status NodeReader::boolean(Node node, const NodePath& path, bool& out) {
   const Event& event = *node.event;
   if (readable_scalar(event, TagKind::Bool)) {
     if (auto value = parse_bool(event.text)) {
@@ -95,7 +93,7 @@ Status EventReader::boolean(Node node, const NodePath& path, bool& out) {
   return located(std::unexpected(wrong_type(event, expecting::kBoolean)), path, node);
 }
 
-Status EventReader::unsigned_integer(Node node, const NodePath& path, std::uint64_t max, std::string_view expecting,
+Status NodeReader::unsigned_integer(Node node, const NodePath& path, std::uint64_t max, std::string_view expecting,
                                      std::uint64_t& out) {
   const Event& event = *node.event;
   if (readable_scalar(event, TagKind::Int)) {
@@ -111,7 +109,7 @@ Status EventReader::unsigned_integer(Node node, const NodePath& path, std::uint6
   return located(std::unexpected(wrong_type(event, expecting)), path, node);
 }
 
-Status EventReader::enumeration_index(Node node, std::span<const std::string_view> names, std::size_t& index) {
+Status NodeReader::enumeration_index(Node node, std::span<const std::string_view> names, std::size_t& index) {
   const Event& event = *node.event;
   auto find = [&](std::string_view name) -> Status {
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -135,7 +133,7 @@ Status EventReader::enumeration_index(Node node, std::span<const std::string_vie
   return std::unexpected(invalid_value(found_string(event.text), expecting::kNull));
 }
 
-std::expected<std::size_t, Failure> EventReader::record_key(Node key, const NodePath& path, const RecordShape& shape) {
+std::expected<std::size_t, Failure> NodeReader::record_key(Node key, const NodePath& path, const RecordShape& shape) {
   const Event& event = *key.event;
   Failure failure;
   if (event.kind != EventKind::Scalar) {

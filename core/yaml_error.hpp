@@ -1,12 +1,9 @@
-// Reading one YAML text into the manifest or a model file's records.
+// The error of reading one YAML text into a record: what went wrong, where,
+// as one line.
 #pragma once
 
 #include <cstdint>
-#include <expected>
 #include <string>
-#include <string_view>
-
-#include "core/model.hpp"
 
 namespace tarvex {
 
@@ -25,8 +22,5 @@ struct YamlError {
   std::string message;
   YamlErrorKind kind = YamlErrorKind::Message;
 };
-
-std::expected<Model, YamlError> read_model(std::string_view text);
-std::expected<Manifest, YamlError> read_manifest(std::string_view text);
 
 }  // namespace tarvex

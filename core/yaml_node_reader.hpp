@@ -59,14 +59,14 @@ struct RecordShape {
   std::uint32_t required;
 };
 
-class EventReader {
+class NodeReader {
  public:
   // At most this many events replayed through aliases per event of the
   // document, counted over every event of every replay, so that no document
   // expands more than a hundredfold however its aliases nest.
   static constexpr std::uint64_t kReplayFactor = 100;
 
-  explicit EventReader(const Document& document)
+  explicit NodeReader(const Document& document)
       : events_(document.events()),
         held_error_(document.held_error()),
         replay_budget_(kReplayFactor * document.node_event_count()),
