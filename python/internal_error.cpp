@@ -48,6 +48,9 @@ void raise_internal_failure(std::string_view text, const std::source_location& w
     Ref message(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
     if (!message) return;
     PyErr_SetObject(type, message.get());
+  } catch (abi::__forced_unwind&) {
+    thread_ending = true;
+    throw;
   } catch (...) {
     PyErr_NoMemory();
   }
