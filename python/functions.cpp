@@ -54,8 +54,14 @@ std::optional<std::string> bind_path(const ParameterSpec& spec, PyObject* args, 
 // default SIGINT handler raises KeyboardInterrupt) stops the load, with its
 // exception left pending. Only the main thread runs handlers; elsewhere this
 // says no at once.
-bool signal_handler_raised() {
-  return into_interpreter([] { return PyErr_CheckSignals(); }) != 0;
+TARVEX_CATCHES_FORCED_UNWIND bool signal_handler_raised() {
+  // The check may also run the collector, and so finalisers.
+  try {
+    return PyErr_CheckSignals() != 0;
+  } catch (abi::__forced_unwind&) {
+    thread_ending = true;
+    throw;
+  }
 }
 
 std::optional<Project> load_project_or_raise(const std::string& path) {

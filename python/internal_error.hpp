@@ -4,8 +4,6 @@
 
 #include <Python.h>
 
-#include <exception>
-#include <new>
 #include <source_location>
 #include <string_view>
 
@@ -25,23 +23,6 @@ void raise_internal_failure(std::string_view text, const std::source_location& w
 // one exception that leaves is the forced unwind of a thread being ended at
 // interpreter exit, which must go on to the thread's start (so this is not
 // noexcept).
-template <class Body>
-PyObject* guarded(Body&& body, std::source_location where = std::source_location::current()) {
-  try {
-    return body().release();
-  } catch (abi::__forced_unwind&) {
-    thread_ending = true;
-    throw;
-  } catch (const InternalFailure& failure) {
-    raise_internal_failure(failure.text, failure.where);
-  } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
-  } catch (const std::exception& e) {
-    raise_internal_failure(e.what(), where);
-  } catch (...) {
-    raise_internal_failure({}, where);
-  }
-  return nullptr;
-}
+PyObject* guarded(Borrowed<Ref> body, std::source_location where = std::source_location::current());
 
 }  // namespace tarvex::py
