@@ -1,5 +1,7 @@
 // The boundary between C++ and the interpreter: no C++ exception may unwind
-// into CPython, so every entry runs its body through `guarded`.
+// into CPython, so every entry runs its body through `guarded`. The forced
+// unwind of a thread ended at interpreter exit is the exception: it has to
+// reach the thread's start (thread_exit.hpp).
 #pragma once
 
 #include <Python.h>
