@@ -6,16 +6,21 @@ they guard against are crashes and hangs of the whole process.
 """
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import textwrap
 import time
 from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
 
 import pytest
 
-from conftest import EXAMPLES, python_env
+import tarvex
+
+from conftest import EXAMPLES, MANIFEST, MINIMAL_PROJECT, python_env, write_files
 
 SHOP = str(EXAMPLES / "shop")
 
@@ -68,38 +73,67 @@ print(tarvex.validate(sys.argv[2]))
 
 
 @pytest.fixture
-def long_walk_project(tmp_path):
-    """A chain of 1,400 nested directories under a pattern of 700 `**/*` pairs:
-    the walk visits each directory once per component, which takes a minute."""
-    depth, pairs = 1400, 700
-    (tmp_path / "semantic.yml").write_text(
-        f"tarvex: 1\nproject:\n  name: long\nmodels:\n  - 'd/{'**/*/' * pairs}x.yml'\n"
-    )
+def slow_walk(tmp_path):
+    """slow_walk(depth) makes a chain of `depth` nested directories `d` in a
+    scratch project directory and returns (that directory, a pattern of
+    depth / 2 `**/*` pairs below it). Under the pattern the walk visits each
+    directory once per component: it takes long for the directories it sees,
+    some 25 s at a depth of 1,000."""
+    # Removing a thousand directories from a journalled disk can take seconds;
+    # a memory file system, where there is one, does it at once.
+    shm = Path("/dev/shm")
+    base = Path(tempfile.mkdtemp(dir=shm)) if shm.is_dir() and os.access(shm, os.W_OK) else tmp_path / "walk"
+    base.mkdir(exist_ok=True)
     chain = []
-    path = str(tmp_path)
-    for _ in range(depth):
-        path += "/d"
-        os.mkdir(path)
-        chain.append(path)
-    yield str(tmp_path)
-    # Deepest first: the recursive removals in pytest's clean-up would give up.
+
+    def make(depth):
+        path = str(base)
+        for _ in range(depth):
+            path += "/d"
+            os.mkdir(path)
+            chain.append(path)
+        return str(base), "d/" + "**/*/" * (depth // 2) + "x.yml"
+
+    yield make
+    # Deepest first: recursive removals give up at this depth.
     for path in reversed(chain):
         os.rmdir(path)
+    shutil.rmtree(base)
 
 
 @pytest.mark.skipif(sys.platform == "win32", reason="SIGINT as on POSIX")
-def test_ctrl_c_ends_a_long_walk(long_walk_project):
+def test_ctrl_c_ends_a_long_walk(slow_walk):
+    project, pattern = slow_walk(1400)
+    write_files(project, {"semantic.yml": MANIFEST.replace("models/*.yml", pattern)})
     child = subprocess.Popen(
-        [sys.executable, "-c", textwrap.dedent(LONG_WALK), long_walk_project, SHOP],
+        [sys.executable, "-c", textwrap.dedent(LONG_WALK), project, SHOP],
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=python_env(),
     )
     try:
         assert child.stdout.readline() == "ready\n"
         time.sleep(0.5)
         child.send_signal(signal.SIGINT)
-        # Without the signal, the walk would run far past this limit.
+        # Without the signal, the walk would run for a minute.
         stdout, stderr = child.communicate(timeout=10)
     finally:
         child.kill()
         child.wait()
     assert (child.returncode, stdout, stderr) == (0, "KeyboardInterrupt\n[]\n", "")
+
+
+def test_signal_handlers_that_return_leave_the_call_as_it_was(slow_walk):
+    # The handlers run during the walk; one that returns lets the call go on
+    # to the result it gives without signals, even one that calls the module.
+    project, pattern = slow_walk(200)
+    write_files(project, {**MINIMAL_PROJECT, "semantic.yml": MANIFEST + f"  - '{pattern}'\n"})
+    expected = tarvex.lint(project)
+    handled = []
+    previous = signal.signal(signal.SIGALRM, lambda *_: handled.append(tarvex.validate(SHOP)))
+    signal.setitimer(signal.ITIMER_REAL, 0.001, 0.001)
+    try:
+        linted = tarvex.lint(project)
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+        signal.signal(signal.SIGALRM, previous)
+    assert linted == expected
+    assert handled and all(result == [] for result in handled)
