@@ -58,10 +58,6 @@ TARVEX_CATCHES_FORCED_UNWIND void raise_internal_failure(std::string_view text, 
   }
 }
 
-}  // namespace tarvex::py
-
-namespace tarvex::py {
-
 TARVEX_CATCHES_FORCED_UNWIND PyObject* guarded(Borrowed<Ref> body, std::source_location where) {
   try {
     return body().release();

@@ -23,13 +23,13 @@ class Ref {
   Ref(const Ref&) = delete;
   Ref& operator=(const Ref&) = delete;
   Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-  // Not noexcept: the decrement may run Python code (a finaliser), which may
-  // end the thread by unwinding it.
+  // Neither is noexcept: the decrement may run Python code (a finaliser),
+  // which may end the thread by unwinding it (thread_exit.hpp).
   Ref& operator=(Ref&& other) {
     if (this != &other) drop(std::exchange(p_, std::exchange(other.p_, nullptr)));
     return *this;
   }
-  ~Ref() { drop(p_); }
+  ~Ref() noexcept(false) { drop(p_); }
 
   PyObject* get() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }
