@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <dirent.h>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -293,47 +294,6 @@ struct Entry {
   unsigned char type;  // d_type
 };
 
-struct DirectoryId {
-  dev_t device;
-  ino_t inode;
-  std::int32_t parent;  // index of the next ancestor on the chain, or -1
-};
-
-struct Listing {
-  std::vector<Entry> entries;
-  dev_t device = 0;
-  ino_t inode = 0;
-};
-
-// The names in a directory, but "." and "..". Nothing when the directory
-// cannot be opened or read to the end: such a directory is passed over.
-std::optional<Listing> list(const std::string& directory) {
-  if (!nameable(directory)) return std::nullopt;
-  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (dir == nullptr) return std::nullopt;
-  Listing listing;
-  struct stat status;
-  if (::fstat(::dirfd(dir), &status) == 0) {
-    listing.device = status.st_dev;
-    listing.inode = status.st_ino;
-  }
-  bool complete = true;
-  for (;;) {
-    errno = 0;
-    const struct dirent* entry = ::readdir(dir);
-    if (entry == nullptr) {
-      complete = errno == 0;
-      break;
-    }
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    listing.entries.push_back(Entry{std::string(name), entry->d_type});
-  }
-  ::closedir(dir);
-  if (!complete) return std::nullopt;
-  return listing;
-}
-
 // Links are followed: a link to a directory is a directory.
 bool entry_is_directory(const std::string& path, const Entry& entry) {
   if (entry.type == DT_DIR) return true;
@@ -341,25 +301,50 @@ bool entry_is_directory(const std::string& path, const Entry& entry) {
   return is_directory(path);
 }
 
+// A directory as the file system knows it, whatever the route to it, and the
+// pattern component that is to be matched inside it.
+struct Visit {
+  dev_t device;
+  ino_t inode;
+  std::size_t index;
+
+  bool operator==(const Visit&) const = default;
+};
+
+struct VisitHash {
+  std::size_t operator()(const Visit& v) const {
+    std::size_t h = std::hash<ino_t>{}(v.inode);
+    h ^= std::hash<dev_t>{}(v.device) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    h ^= std::hash<std::size_t>{}(v.index) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    return h;
+  }
+};
+
+// Every directory (by device and inode) is entered at most once per pattern
+// component, so links, however they are arranged, cannot make the walk cost
+// more than the directories that exist: a chain of directories each holding
+// two links to the next is walked once, not once per route. Directories are
+// entered in path order (depth first, names in byte order), so a directory
+// with several routes is seen by the one that sorts first, and so are the
+// files in it.
 class Walker {
  public:
-  Walker(const std::vector<Component>& components, bool require_directory)
-      : components_(components), require_directory_(require_directory) {
-    const auto recursive = std::count_if(components.begin(), components.end(), [](const Component& c) {
-      return c.kind == Component::Kind::Recursive;
-    });
-    // With one `**`, every directory is reached along one route only; with
-    // more, the same directory can be reached at the same component along
-    // several, and is then handled once.
-    track_visits_ = recursive > 1;
-  }
+  Walker(const std::vector<Component>& components, bool require_directory, StopPoll& poll)
+      : components_(components), require_directory_(require_directory), poll_(poll) {}
 
-  std::vector<std::string> run(std::string scope) {
-    tasks_.push_back(Task{std::move(scope), 0, -1});
+  std::expected<std::vector<std::string>, Interrupted> run(std::string scope) {
+    tasks_.push_back(Task{std::move(scope), 0, false});
     while (!tasks_.empty()) {
       Task task = std::move(tasks_.back());
       tasks_.pop_back();
       step(task);
+      if (stopped_) return std::unexpected(Interrupted{});
+      // Children go on the stack last name first, so the first comes off first.
+      std::sort(fresh_.begin(), fresh_.end(), [](const Task& a, const Task& b) {
+        return a.directory != b.directory ? a.directory > b.directory : a.index > b.index;
+      });
+      for (Task& child : fresh_) tasks_.push_back(std::move(child));
+      fresh_.clear();
     }
     std::sort(matches_.begin(), matches_.end(), [](const std::string& a, const std::string& b) {
       const int order = compare_paths(a, b);
@@ -370,24 +355,37 @@ class Walker {
   }
 
  private:
-  // `directory` exists and is a directory; components from `index` on remain
-  // to be matched beneath it.
+  // `directory` was a directory when it was found; components from `index`
+  // on remain to be matched beneath it.
   struct Task {
     std::string directory;
     std::size_t index;
-    std::int32_t chain;  // the directories entered through `**` above this one
+    bool is_match;  // a trailing `**` matches the directory itself
   };
 
+  // False when the directory is gone or was entered at this component before.
+  bool enter(const Task& task) {
+    struct stat status;
+    const std::string& path = task.directory.empty() ? kHere : task.directory;
+    if (!nameable(path) || ::stat(path.c_str(), &status) != 0) return false;
+    return visited_.insert(Visit{status.st_dev, status.st_ino, task.index}).second;
+  }
+
   void step(const Task& task) {
-    if (track_visits_ && !visited_.insert(std::to_string(task.index) + '\0' + task.directory).second) return;
+    if (poll_.tick()) {
+      stopped_ = true;
+      return;
+    }
+    if (!enter(task)) return;
+    if (task.is_match) matches_.push_back(task.directory);
     const Component& component = components_[task.index];
     switch (component.kind) {
       case Component::Kind::Literal:
-        match_literal(task.directory, task.index, task.chain);
+        match_literal(task.directory, task.index);
         break;
       case Component::Kind::Wild:
-        if (std::optional<Listing> listing = list(task.directory)) {
-          match_wild(task.directory, listing->entries, task.index, task.chain);
+        if (std::optional<std::vector<Entry>> entries = list(task.directory)) {
+          match_wild(task.directory, *entries, task.index);
         }
         break;
       case Component::Kind::Recursive:
@@ -396,9 +394,39 @@ class Walker {
     }
   }
 
+  // The names in a directory, but "." and "..". Nothing when the directory
+  // cannot be opened or read to the end (such a directory is passed over), or
+  // when the caller asks to stop meanwhile.
+  std::optional<std::vector<Entry>> list(const std::string& directory) {
+    if (!nameable(directory)) return std::nullopt;
+    DIR* dir = ::opendir(directory.empty() ? kHere.c_str() : directory.c_str());
+    if (dir == nullptr) return std::nullopt;
+    std::vector<Entry> entries;
+    bool complete = true;
+    for (;;) {
+      if (poll_.tick()) {
+        stopped_ = true;
+        complete = false;
+        break;
+      }
+      errno = 0;
+      const struct dirent* entry = ::readdir(dir);
+      if (entry == nullptr) {
+        complete = errno == 0;
+        break;
+      }
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      entries.push_back(Entry{std::string(name), entry->d_type});
+    }
+    ::closedir(dir);
+    if (!complete) return std::nullopt;
+    return entries;
+  }
+
   bool is_last(std::size_t index) const { return index + 1 == components_.size(); }
 
-  void match_literal(const std::string& directory, std::size_t index, std::int32_t chain) {
+  void match_literal(const std::string& directory, std::size_t index) {
     const std::string& name = components_[index].literal;
     std::string path = join(directory, name);
     // "." and ".." are always there in a directory, even where a listing
@@ -408,12 +436,11 @@ class Walker {
     if (is_last(index)) {
       if (!require_directory_ || special || is_directory(path)) matches_.push_back(std::move(path));
     } else if (special || is_directory(path)) {
-      tasks_.push_back(Task{std::move(path), index + 1, chain});
+      fresh_.push_back(Task{std::move(path), index + 1, false});
     }
   }
 
-  void match_wild(const std::string& directory, const std::vector<Entry>& entries, std::size_t index,
-                  std::int32_t chain) {
+  void match_wild(const std::string& directory, const std::vector<Entry>& entries, std::size_t index) {
     const Component& component = components_[index];
     const bool last = is_last(index);
     for (const Entry& entry : entries) {
@@ -422,51 +449,41 @@ class Walker {
       if (last) {
         if (!require_directory_ || entry_is_directory(path, entry)) matches_.push_back(std::move(path));
       } else if (entry_is_directory(path, entry)) {
-        tasks_.push_back(Task{std::move(path), index + 1, chain});
+        fresh_.push_back(Task{std::move(path), index + 1, false});
       }
     }
-  }
-
-  bool on_chain(std::int32_t chain, dev_t device, ino_t inode) const {
-    for (std::int32_t at = chain; at >= 0; at = chain_[static_cast<std::size_t>(at)].parent) {
-      const DirectoryId& id = chain_[static_cast<std::size_t>(at)];
-      if (id.device == device && id.inode == inode) return true;
-    }
-    return false;
   }
 
   // `**`: zero or more directory levels below `task.directory`. A trailing
   // `**` matches the directories below, at every depth.
   void descend(const Task& task) {
-    std::optional<Listing> listing = list(task.directory);
-    if (!listing) return;
-    if (on_chain(task.chain, listing->device, listing->inode)) return;
-    chain_.push_back(DirectoryId{listing->device, listing->inode, task.chain});
-    const auto here = static_cast<std::int32_t>(chain_.size() - 1);
-
+    std::optional<std::vector<Entry>> entries = list(task.directory);
+    if (!entries) return;
     const std::size_t next = task.index + 1;
     if (next < components_.size()) {
       // Zero levels: the next component applies to this directory itself.
       if (components_[next].kind == Component::Kind::Wild) {
-        match_wild(task.directory, listing->entries, next, here);
+        match_wild(task.directory, *entries, next);
       } else {
-        match_literal(task.directory, next, here);
+        match_literal(task.directory, next);
       }
     }
-    for (const Entry& entry : listing->entries) {
+    for (const Entry& entry : *entries) {
       std::string path = join(task.directory, entry.name);
       if (!entry_is_directory(path, entry)) continue;
-      if (next == components_.size()) matches_.push_back(path);
-      tasks_.push_back(Task{std::move(path), task.index, here});
+      fresh_.push_back(Task{std::move(path), task.index, next == components_.size()});
     }
   }
 
+  inline static const std::string kHere = ".";
+
   const std::vector<Component>& components_;
   bool require_directory_;
-  bool track_visits_ = false;
+  StopPoll& poll_;
+  bool stopped_ = false;
   std::vector<Task> tasks_;
-  std::vector<DirectoryId> chain_;
-  std::unordered_set<std::string> visited_;
+  std::vector<Task> fresh_;  // the tasks that the current step found
+  std::unordered_set<Visit, VisitHash> visited_;
   std::vector<std::string> matches_;
 };
 
@@ -481,13 +498,18 @@ std::expected<GlobPattern, PatternError> GlobPattern::compile(std::string_view t
   return pattern;
 }
 
-std::vector<std::string> GlobPattern::walk() const {
+std::expected<std::vector<std::string>, Interrupted> GlobPattern::walk(StopPoll& poll) const {
   if (components_.empty()) {
     // Only the root itself can match a pattern of separators alone.
-    if (absolute_) return {"/"};
-    return {};
+    if (absolute_) return std::vector<std::string>{"/"};
+    return std::vector<std::string>{};
   }
-  return Walker(components_, require_directory_).run(absolute_ ? "/" : "");
+  return Walker(components_, require_directory_, poll).run(absolute_ ? "/" : "");
+}
+
+std::vector<std::string> GlobPattern::walk() const {
+  StopPoll never(nullptr);
+  return *walk(never);
 }
 
 }  // namespace tarvex

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/stop_check.hpp"
+
 namespace tarvex {
 
 // Why a pattern does not compile: the reason and the 0-based position, in
@@ -27,9 +29,12 @@ class GlobPattern {
   // Every path that the pattern matches, files and directories alike, each
   // built from the pattern's literal leading part and the names found, joined
   // with "/". Sorted in component order, without repeats. Directories that
-  // cannot be listed are passed over. Under `**`, a directory that is one of
-  // its own ancestors (reached through a link) is not entered again, so link
-  // loops end.
+  // cannot be listed are passed over. Links to directories are followed, but
+  // each directory (by device and inode) is entered once per pattern
+  // component, by the route that sorts first: link loops end, and a directory
+  // with several routes is walked, and its files matched, once. `poll` is
+  // asked every few thousand directory entries whether to give up.
+  std::expected<std::vector<std::string>, Interrupted> walk(StopPoll& poll) const;
   std::vector<std::string> walk() const;
 
   struct Token;

@@ -45,12 +45,15 @@ std::unexpected<LoadError> fail(auto detail) { return std::unexpected(LoadError{
 
 // Appends every model file that `entry` matches, in match order.
 std::expected<void, LoadError> load_entry(const std::string& root, const std::string& entry,
-                                          std::vector<ModelFile>& models, std::size_t& text_size) {
+                                          std::vector<ModelFile>& models, std::size_t& text_size, StopPoll& poll) {
   auto pattern = GlobPattern::compile(join_path(root, entry));
   if (!pattern) return fail(LoadError::Glob{entry, std::move(pattern.error())});
-  std::vector<std::string> matches = pattern->walk();
+  auto walked = pattern->walk(poll);
+  if (!walked) return fail(LoadError::Stopped{});
+  std::vector<std::string>& matches = *walked;
   models.reserve(models.size() + matches.size());
   for (std::string& matched : matches) {
+    if (poll.now()) return fail(LoadError::Stopped{});
     auto text = read_text_file(matched);
     if (!text) return fail(LoadError::Read{std::move(matched), std::move(text.error())});
     text_size += text->size();
@@ -83,11 +86,12 @@ std::string LoadError::message() const {
       return "unsupported spec version " + std::to_string(e.found) + " (this build supports version " +
              std::to_string(e.supported) + ")";
     }
+    std::string operator()(const Stopped&) const { return "load stopped at the caller's request"; }
   };
   return std::visit(Writer{}, detail);
 }
 
-std::expected<Project, LoadError> load_project(std::string_view path) {
+std::expected<Project, LoadError> load_project(std::string_view path, StopRequested stop) {
   const yaml::YamlMemoryScope yaml_memory;  // one pool for every file's parser
   const std::string given(path);
   std::string manifest_path = is_directory(given) ? join_path(given, "semantic.yml") : given;
@@ -104,8 +108,9 @@ std::expected<Project, LoadError> load_project(std::string_view path) {
 
   std::size_t text_size = text->size();
   std::vector<ModelFile> models;
+  StopPoll poll(stop);
   for (const std::string& entry : manifest->models) {
-    if (auto loaded = load_entry(root, entry, models, text_size); !loaded) {
+    if (auto loaded = load_entry(root, entry, models, text_size, poll); !loaded) {
       return std::unexpected(std::move(loaded.error()));
     }
   }

@@ -13,6 +13,7 @@
 #include "core/glob.hpp"
 #include "core/project.hpp"
 #include "core/model_yaml.hpp"
+#include "core/stop_check.hpp"
 
 namespace tarvex {
 
@@ -43,14 +44,20 @@ struct LoadError {
     std::uint32_t supported;
   };
 
-  std::variant<Read, Parse, Glob, ManifestNotFound, UnsupportedVersion> detail;
+  // The caller asked the load to stop (StopRequested said so); the caller
+  // holds the reason.
+  struct Stopped {};
+
+  std::variant<Read, Parse, Glob, ManifestNotFound, UnsupportedVersion, Stopped> detail;
 
   // The one-line text that callers see.
   std::string message() const;
 };
 
 // Loads the project whose directory, or whose manifest file itself, `path`
-// names. Only reads; the first failure ends the load.
-std::expected<Project, LoadError> load_project(std::string_view path);
+// names. Only reads; the first failure ends the load. `stop`, when given, is
+// asked between files and every few thousand directory entries; when it says
+// so, the load ends with `LoadError::Stopped`.
+std::expected<Project, LoadError> load_project(std::string_view path, StopRequested stop = nullptr);
 
 }  // namespace tarvex

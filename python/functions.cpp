@@ -22,6 +22,7 @@
 #include "python/json_bridge.hpp"
 #include "python/py_ref.hpp"
 #include "python/py_str.hpp"
+#include "python/thread_exit.hpp"
 #include "sql/dialect.hpp"
 #include "query/plan_error.hpp"
 #include "query/query.hpp"
@@ -48,10 +49,29 @@ std::optional<std::string> bind_path(const ParameterSpec& spec, PyObject* args, 
   return text_argument(slots[0].get(), "path");
 }
 
+// Asked by long loads: runs the interpreter's signal handlers, so that Ctrl-C
+// reaches a call that is walking a large tree. A handler that raises (as the
+// default SIGINT handler raises KeyboardInterrupt) stops the load, with its
+// exception left pending. Only the main thread runs handlers; elsewhere this
+// says no at once.
+TARVEX_CATCHES_FORCED_UNWIND bool signal_handler_raised() {
+  // The check may also run the collector, and so finalisers.
+  try {
+    return PyErr_CheckSignals() != 0;
+  } catch (abi::__forced_unwind&) {
+    thread_ending = true;
+    throw;
+  }
+}
+
 std::optional<Project> load_project_or_raise(const std::string& path) {
-  std::expected<Project, LoadError> project = load_project(path);
+  std::expected<Project, LoadError> project = load_project(path, signal_handler_raised);
   if (!project) {
-    raise(PyExc_ValueError, project.error().message());
+    if (std::holds_alternative<LoadError::Stopped>(project.error().detail)) {
+      require(PyErr_Occurred() != nullptr, "a stopped load leaves the signal handler's exception pending");
+    } else {
+      raise(PyExc_ValueError, project.error().message());
+    }
     return std::nullopt;
   }
   return std::move(*project);

@@ -1,6 +1,6 @@
 // The entry functions of the six module functions, as the interpreter calls
-// them. Each binds its arguments, runs its body and never lets a C++
-// exception escape.
+// them. Each binds its arguments, runs its body and lets no C++ exception
+// escape but the forced unwind of a thread ended at interpreter exit.
 #pragma once
 
 #include <Python.h>

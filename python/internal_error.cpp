@@ -1,6 +1,8 @@
 #include "python/internal_error.hpp"
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 
 namespace tarvex::py {
@@ -39,7 +41,7 @@ void report(std::string_view text, const std::source_location& where) {
 
 }  // namespace
 
-void raise_internal_failure(std::string_view text, const std::source_location& where) {
+TARVEX_CATCHES_FORCED_UNWIND void raise_internal_failure(std::string_view text, const std::source_location& where) {
   try {
     if (text.empty()) text = kFallbackText;
     report(text, where);
@@ -48,9 +50,30 @@ void raise_internal_failure(std::string_view text, const std::source_location& w
     Ref message(PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "replace"));
     if (!message) return;
     PyErr_SetObject(type, message.get());
+  } catch (abi::__forced_unwind&) {
+    thread_ending = true;
+    throw;
   } catch (...) {
     PyErr_NoMemory();
   }
+}
+
+TARVEX_CATCHES_FORCED_UNWIND PyObject* guarded(Borrowed<Ref> body, std::source_location where) {
+  try {
+    return body().release();
+  } catch (abi::__forced_unwind&) {
+    thread_ending = true;
+    throw;
+  } catch (const InternalFailure& failure) {
+    raise_internal_failure(failure.text, failure.where);
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    raise_internal_failure(e.what(), where);
+  } catch (...) {
+    raise_internal_failure({}, where);
+  }
+  return nullptr;
 }
 
 }  // namespace tarvex::py

@@ -5,13 +5,20 @@
 
 #include "python/binding.hpp"
 #include "python/py_str.hpp"
+#include "python/thread_exit.hpp"
 
 namespace tarvex::py {
 namespace {
 
 // One positional argument, no keywords, so the function's defaults apply.
 Ref call_one(PyObject* function, PyObject* argument) {
-  return Ref(PyObject_CallFunctionObjArgs(function, argument, nullptr));
+  return Ref(into_interpreter([&] { return PyObject_CallFunctionObjArgs(function, argument, nullptr); }));
+}
+
+// The import runs Python code when the module is not loaded yet (or when
+// `__import__` is replaced).
+Ref import(const char* name) {
+  return Ref(into_interpreter([&] { return PyImport_ImportModule(name); }));
 }
 
 // Results shorter than this make too few containers for the collector to
@@ -28,7 +35,7 @@ constexpr std::size_t kPauseCollectorFrom = 64 * 1024;
 class CollectorPause {
  public:
   CollectorPause() {
-    gc_ = Ref(PyImport_ImportModule("gc"));
+    gc_ = import("gc");
     if (gc_) {
       Ref enabled(PyObject_CallMethod(gc_.get(), "isenabled", nullptr));
       if (enabled && PyObject_IsTrue(enabled.get()) == 1) {
@@ -38,7 +45,7 @@ class CollectorPause {
     PyErr_Clear();
   }
   ~CollectorPause() {
-    if (!paused_) return;
+    if (!paused_ || interpreter_out_of_reach()) return;
     PyObject *type, *value, *traceback;
     PyErr_Fetch(&type, &value, &traceback);
     const Ref enabled(PyObject_CallMethod(gc_.get(), "enable", nullptr));
@@ -66,7 +73,7 @@ Ref json_value_to_python(const json::Value& value) {
 }
 
 Ref json_text_to_python(std::string_view text) {
-  Ref module(PyImport_ImportModule("json"));
+  Ref module = import("json");
   if (!module) return {};
   Ref loads(PyObject_GetAttrString(module.get(), "loads"));
   if (!loads) return {};
@@ -78,7 +85,7 @@ Ref json_text_to_python(std::string_view text) {
 }
 
 std::optional<json::Value> python_to_json_value(PyObject* query) {
-  Ref module(PyImport_ImportModule("json"));
+  Ref module = import("json");
   if (!module) return std::nullopt;
   Ref dumps(PyObject_GetAttrString(module.get(), "dumps"));
   if (!dumps) return std::nullopt;

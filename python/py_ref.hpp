@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "python/thread_exit.hpp"
+
 namespace tarvex::py {
 
 class Ref {
@@ -21,14 +23,13 @@ class Ref {
   Ref(const Ref&) = delete;
   Ref& operator=(const Ref&) = delete;
   Ref(Ref&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
-  Ref& operator=(Ref&& other) noexcept {
-    if (this != &other) {
-      Py_XDECREF(p_);
-      p_ = std::exchange(other.p_, nullptr);
-    }
+  // Neither is noexcept: the decrement may run Python code (a finaliser),
+  // which may end the thread by unwinding it (thread_exit.hpp).
+  Ref& operator=(Ref&& other) {
+    if (this != &other) drop(std::exchange(p_, std::exchange(other.p_, nullptr)));
     return *this;
   }
-  ~Ref() { Py_XDECREF(p_); }
+  ~Ref() noexcept(false) { drop(p_); }
 
   PyObject* get() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }
@@ -36,6 +37,12 @@ class Ref {
   PyObject* release() { return std::exchange(p_, nullptr); }
 
  private:
+  // On a thread that is being ended at interpreter exit the reference is
+  // deliberately leaked (thread_exit.hpp says why).
+  static void drop(PyObject* owned) {
+    if (owned != nullptr && !interpreter_out_of_reach()) Py_DECREF(owned);
+  }
+
   PyObject* p_ = nullptr;
 };
 

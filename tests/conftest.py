@@ -29,17 +29,22 @@ def make_project(tmp_path):
     return lambda files: write_files(tmp_path, files)
 
 
-def run_python(code):
-    """Runs code in a fresh interpreter that imports the same tarvex as this one."""
+def python_env():
+    """The environment of a fresh interpreter that imports the same tarvex as this one."""
     env = dict(os.environ)
     module_dir = str(Path(tarvex.__file__).resolve().parent)
     env["PYTHONPATH"] = os.pathsep.join(filter(None, [module_dir, env.get("PYTHONPATH")]))
+    return env
+
+
+def run_python(code, *args, timeout=60):
+    """Runs code (with args as sys.argv[1:]) in a fresh interpreter that imports the same tarvex as this one."""
     return subprocess.run(
-        [sys.executable, "-c", textwrap.dedent(code)],
+        [sys.executable, "-c", textwrap.dedent(code), *map(str, args)],
         capture_output=True,
         text=True,
-        env=env,
-        timeout=60,
+        env=python_env(),
+        timeout=timeout,
     )
 
 

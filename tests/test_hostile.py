@@ -15,7 +15,7 @@ from pathlib import Path
 import pytest
 
 import tarvex
-from conftest import MANIFEST, MINIMAL_PROJECT, ORDERS, write_files
+from conftest import MANIFEST, MINIMAL_PROJECT, ORDERS, run_python, write_files
 
 FIXTURES = Path(__file__).resolve().parent / "fixtures" / "hostile"
 
@@ -315,6 +315,33 @@ def test_symlink_loops_under_a_recursive_pattern(tmp_path):
     project = loop_project(tmp_path)
     tables = tarvex.compile_bundle(project)["tables"]
     assert sorted(tables) == ["customers", "orders"]
+
+
+def test_a_chain_of_directories_each_linking_twice_to_the_next(tmp_path):
+    # 2^25 routes lead to the one model at the bottom, through 26 directories:
+    # each directory is walked once, by the route that sorts first, so the
+    # model loads once. Run apart, since a walk along every route never ends.
+    depth = 25
+    write_files(tmp_path, {
+        "semantic.yml": MANIFEST.replace("models/*.yml", "chain/c0/**/*.yml"),
+        f"chain/c{depth}/orders.yml": ORDERS,
+    })
+    for level in range(depth):
+        directory = tmp_path / "chain" / f"c{level}"
+        directory.mkdir(exist_ok=True)
+        for name in "ab":
+            (directory / name).symlink_to(f"../c{level + 1}")
+    result = run_python(
+        """
+        import sys, tarvex
+        print(tarvex.validate(sys.argv[1]), sorted({warning["file"] for warning in tarvex.lint(sys.argv[1])}))
+        """,
+        tmp_path,
+        timeout=20,
+    )
+    assert result.returncode == 0, result.stderr
+    route = "chain/c0/" + "a/" * depth + "orders.yml"
+    assert result.stdout.strip() == str([]) + " " + str([route])
 
 
 def test_a_link_to_itself_is_a_read_error(tmp_path):

@@ -171,22 +171,84 @@ TEST(GlobWalkRelative, PathsStartWhereThePatternDoes) {
   EXPECT_EQ(walk(""), (Paths{}));
 }
 
-TEST(GlobWalkLinks, LinkLoopsEndAndOtherLinksAreFollowed) {
+std::vector<std::string> relative_walk(const TempTree& tree, const std::string& pattern_text) {
+  const auto pattern = GlobPattern::compile(tree.path() + "/" + pattern_text);
+  EXPECT_TRUE(pattern.has_value()) << pattern_text;
+  std::vector<std::string> relative;
+  if (!pattern) return relative;
+  for (const std::string& path : pattern->walk()) relative.push_back(path.substr(tree.path().size() + 1));
+  return relative;
+}
+
+TEST(GlobWalkLinks, EachDirectoryIsEnteredOnceByTheRouteThatSortsFirst) {
   TempTree tree;
   tree.write("a/b.yml", "x");
   tree.write("a/sub/c.yml", "x");
-  tree.link("a/sub/up", "..");          // back to `a`
-  tree.link("a/self", ".");             // to itself
-  tree.link("other/to_sub", "../a/sub");  // no loop: a second way in
+  tree.link("a/sub/up", "..");            // back to `a`
+  tree.link("a/self", ".");               // to itself
+  tree.link("other/to_sub", "../a/sub");  // a second way into a/sub
+  tree.link("other/zz", "../elsewhere");  // the only way into `elsewhere`
+  tree.write("elsewhere/e.yml", "x");
   tree.link("a/sub/dangling.yml", "nowhere");
-  const auto pattern = GlobPattern::compile(tree.path() + "/**/*.yml");
-  ASSERT_TRUE(pattern.has_value());
-  std::vector<std::string> relative;
-  for (const std::string& path : pattern->walk()) relative.push_back(path.substr(tree.path().size() + 1));
   // Links are followed (the dangling one is a match, which reading reports);
-  // a directory is entered again only where it is not its own ancestor.
-  EXPECT_EQ(relative, (Paths{"a/b.yml", "a/sub/c.yml", "a/sub/dangling.yml", "other/to_sub/c.yml",
-                             "other/to_sub/dangling.yml", "other/to_sub/up/b.yml"}));
+  // a/sub is seen once, as a/sub, and `elsewhere` is walked only through the
+  // link, so it matches there as well as by its own name.
+  EXPECT_EQ(relative_walk(tree, "**/*.yml"),
+            (Paths{"a/b.yml", "a/sub/c.yml", "a/sub/dangling.yml", "elsewhere/e.yml"}));
+  EXPECT_EQ(relative_walk(tree, "other/**/*.yml"), (Paths{"other/to_sub/c.yml", "other/to_sub/dangling.yml",
+                                                          "other/to_sub/up/b.yml", "other/zz/e.yml"}));
+  // Without `**` as well: two links to one directory give its files once.
+  EXPECT_EQ(relative_walk(tree, "*/*/c.yml"), (Paths{"a/sub/c.yml"}));
+  // A trailing `**` matches each directory once.
+  EXPECT_EQ(relative_walk(tree, "a/**"), (Paths{"a/sub"}));
+}
+
+TEST(GlobWalkLinks, TwoLinkChainIsWalkedOncePerDirectory) {
+  // Each level holds two links to the next: 2^40 routes, 41 directories.
+  TempTree tree;
+  constexpr int kDepth = 40;
+  for (int i = 0; i < kDepth; ++i) {
+    const std::string next = "../c" + std::to_string(i + 1);
+    tree.link("chain/c" + std::to_string(i) + "/a", next);
+    tree.link("chain/c" + std::to_string(i) + "/b", next);
+  }
+  tree.write("chain/c" + std::to_string(kDepth) + "/m.yml", "x");
+  std::string route = "chain/c0";
+  for (int i = 0; i < kDepth; ++i) route += "/a";
+  EXPECT_EQ(relative_walk(tree, "chain/c0/**/*.yml"), (Paths{route + "/m.yml"}));
+  // Several `**` components: each directory once per component.
+  // Several `**` components: each directory once per component; the route
+  // that sorts first takes the `b` as late as it can.
+  EXPECT_EQ(relative_walk(tree, "chain/c0/**/b/**/m.yml"),
+            (Paths{route.substr(0, route.size() - 2) + "/b/m.yml"}));
+}
+
+// Counts the checks and asks to stop at the `stop_at`th.
+int checks = 0;
+int stop_at = 0;
+bool stop_when_counted() { return ++checks >= stop_at; }
+
+TEST(GlobWalkStop, StopRequestEndsTheWalkEveryFewThousandEntries) {
+  TempTree tree;
+  for (int i = 0; i < 3 * static_cast<int>(StopPoll::kInterval); ++i) tree.mkdir("d/" + std::to_string(i));
+  const auto pattern = GlobPattern::compile(tree.path() + "/d/**/*.yml");
+  ASSERT_TRUE(pattern.has_value());
+
+  checks = 0;
+  stop_at = 2;
+  StopPoll poll(stop_when_counted);
+  EXPECT_FALSE(pattern->walk(poll).has_value());
+  EXPECT_EQ(checks, 2);
+
+  // A caller that never asks to stop gets the whole walk, after a check per
+  // few thousand entries.
+  checks = 0;
+  stop_at = 1 << 30;
+  StopPoll patient(stop_when_counted);
+  const auto walked = pattern->walk(patient);
+  ASSERT_TRUE(walked.has_value());
+  EXPECT_EQ(*walked, Paths{});
+  EXPECT_GE(checks, 2);
 }
 
 TEST(GlobWalkPermissions, UnlistableDirectoryIsPassedOver) {

@@ -303,6 +303,34 @@ TEST(LoadModels, ManyFiles) {
 
 // --- Project::table --------------------------------------------------------------
 
+// --- stopping ------------------------------------------------------------------
+
+int asked = 0;
+bool stop_at_second_ask() { return ++asked >= 2; }
+bool never_stop() {
+  ++asked;
+  return false;
+}
+
+TEST(LoadStop, CallerIsAskedBetweenFilesAndCanEndTheLoad) {
+  TempTree tree;
+  tree.write("p/semantic.yml", manifest({"models/*.yml"}));
+  for (const char* name : {"a", "b", "c"}) tree.write(std::string("p/models/") + name + ".yml", model(name));
+
+  asked = 0;
+  auto stopped = load_project(tree.path("p"), stop_at_second_ask);
+  ASSERT_FALSE(stopped.has_value());
+  EXPECT_TRUE(std::holds_alternative<LoadError::Stopped>(stopped.error().detail));
+  EXPECT_EQ(asked, 2);
+
+  // Asked once per file, and otherwise the same load as without the check.
+  asked = 0;
+  auto loaded = load_project(tree.path("p"), never_stop);
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(paths(*loaded), (Texts{"models/a.yml", "models/b.yml", "models/c.yml"}));
+}
+
 TEST(ProjectTable, FirstInPathOrderExactName) {
   TempTree tree;
   tree.write("p/semantic.yml", manifest({"z/*.yml", "a/*.yml"}));
