@@ -66,14 +66,14 @@ void qualify_column(ExprPtr& node, const Model& model, Quote quote) {
   }
 }
 
-bool apply_metric_filter(ExprPtr& node, sql::Dialect dialect, const Expr& condition) {
+FilterReach apply_metric_filter(ExprPtr& node, sql::Dialect dialect, const Expr& condition) {
   Function* call = node->as<Function>();
-  if (call == nullptr || call->over || !is_aggregate_function(call->name)) return false;
+  if (call == nullptr || call->over || !is_aggregate_function(call->name)) return FilterReach::NotAggregate;
   if (sql::dialect_info(dialect).filter_style == sql::FilterStyle::FilterClause) {
     call->filter = call->filter ? make_and(std::move(call->filter), clone(condition)) : clone(condition);
-    return true;
+    return FilterReach::Attached;
   }
-  return wrap_arguments_in_case(*call, condition);
+  return wrap_arguments_in_case(*call, condition) ? FilterReach::Attached : FilterReach::Unreachable;
 }
 
 bool wrap_arguments_in_case(Function& call, const Expr& condition) {
@@ -117,11 +117,17 @@ ExprPtr and_all(std::vector<ExprPtr> conditions) {
   return result;
 }
 
-std::size_t apply_metric_filters(ExprPtr& expr, sql::Dialect dialect, std::vector<ExprPtr> filters) {
+FilterCount apply_metric_filters(ExprPtr& expr, sql::Dialect dialect, std::vector<ExprPtr> filters) {
   const ExprPtr condition = and_all(std::move(filters));
-  std::size_t reached = 0;
-  walk_outer_query(expr, [&](ExprPtr& node) { reached += apply_metric_filter(node, dialect, *condition) ? 1 : 0; });
-  return reached;
+  FilterCount count;
+  walk_outer_query(expr, [&](ExprPtr& node) {
+    switch (apply_metric_filter(node, dialect, *condition)) {
+      case FilterReach::NotAggregate: break;
+      case FilterReach::Attached: ++count.attached; break;
+      case FilterReach::Unreachable: ++count.unreachable; break;
+    }
+  });
+  return count;
 }
 
 std::expected<ExprPtr, PlanError> qualify_metric(const Metric& metric, const Model& model, sql::Dialect dialect) {
@@ -135,10 +141,13 @@ std::expected<ExprPtr, PlanError> qualify_metric(const Metric& metric, const Mod
     if (!filter) return filter;
     filters.push_back(std::move(*filter));
   }
-  if (apply_metric_filters(*expr, dialect, std::move(filters)) == 0) {
+  const FilterCount count = apply_metric_filters(*expr, dialect, std::move(filters));
+  if (count.attached == 0 || count.unreachable > 0) {
     std::string message = "the metric filter of `";
     message += metric.name;
-    message += "` reaches no aggregate call";
+    // One aggregate left unfiltered beside filtered ones is as wrong a
+    // number as none filtered at all.
+    message += count.attached == 0 ? "` reaches no aggregate call" : "` cannot reach every aggregate call";
     return std::unexpected(PlanError::bad_expression(metric.expr, std::move(message)));
   }
   return expr;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <string_view>
 #include <vector>
@@ -44,8 +45,12 @@ sql::Quote qualified_quote(sql::Dialect dialect);
 // FILTER (WHERE ...) where the dialect has it (ANDed after a FILTER of its
 // own), or by wrap_arguments_in_case. Every other node, a windowed call
 // included, is left alone (the walk reaches the aggregates inside it).
-// Returns true when the condition was attached.
-bool apply_metric_filter(sql::ExprPtr& node, sql::Dialect dialect, const sql::Expr& condition);
+enum class FilterReach : std::uint8_t {
+  NotAggregate,  // nothing to filter here
+  Attached,      // the aggregate now reads only the rows that pass
+  Unreachable,   // an aggregate whose arguments can't carry the condition (t.*, none)
+};
+FilterReach apply_metric_filter(sql::ExprPtr& node, sql::Dialect dialect, const sql::Expr& condition);
 
 // CASE WHEN condition THEN value END around what the aggregate reads: for an
 // ordered-set aggregate with WITHIN GROUP (PERCENTILE_CONT(0.9) WITHIN GROUP
@@ -65,15 +70,20 @@ sql::ExprPtr make_and(sql::ExprPtr left, sql::ExprPtr right);
 // (internal failure "filters is non-empty").
 sql::ExprPtr and_all(std::vector<sql::ExprPtr> conditions);
 
+// How many aggregate calls took the condition, and how many could not.
+struct FilterCount {
+  std::size_t attached = 0;
+  std::size_t unreachable = 0;
+};
+
 // Folds the filters with and_all and walks the outer query of the expression
-// once, children first, with apply_metric_filter. Returns the number of calls
-// that took the condition.
-std::size_t apply_metric_filters(sql::ExprPtr& expr, sql::Dialect dialect, std::vector<sql::ExprPtr> filters);
+// once, children first, with apply_metric_filter.
+FilterCount apply_metric_filters(sql::ExprPtr& expr, sql::Dialect dialect, std::vector<sql::ExprPtr> filters);
 
 // The metric's expression, qualified, with its filters (if any) qualified and
 // applied. Errors in order: the expression, then each filter in list order,
-// then `bad_expression` for filters that reach no aggregate call (the
-// metric's expression as written), since dropping them would return the
+// then `bad_expression` for filters that reach no aggregate call or miss one
+// (the metric's expression as written), since dropping them would return an
 // unfiltered number.
 std::expected<sql::ExprPtr, PlanError> qualify_metric(const Metric& metric, const Model& model, sql::Dialect dialect);
 

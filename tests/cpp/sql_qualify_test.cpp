@@ -404,6 +404,28 @@ TEST(MetricFilter, RefusesFiltersThatReachNoAggregate) {
   EXPECT_TRUE(qualify_metric(metric, orders_model(), kDuck).has_value());
 }
 
+TEST(MetricFilter, RefusesFiltersThatMissAnAggregate) {
+  // In the CASE dialects t.* and an empty argument list can't carry the
+  // condition; filtering the other aggregates alone would mix filtered and
+  // unfiltered numbers.
+  const FilterCase cases[] = {
+      {kSnow, "SUM(amount) / COUNT(orders.*)", {"a = 1"}, ""},
+      {kTsql, "COUNT() + SUM(amount)", {"a = 1"}, ""},
+  };
+  for (const FilterCase& c : cases) {
+    EXPECT_EQ(filtered(c),
+              "ERROR failed to parse SQL expression `" + std::string(c.expr) +
+                  "`: the metric filter of `m` cannot reach every aggregate call")
+        << name(c.dialect) << ": " << c.expr;
+  }
+  // The FILTER dialects reach every aggregate.
+  Metric metric;
+  metric.name = "m";
+  metric.expr = "SUM(amount) / COUNT(orders.*)";
+  metric.filters = {"a = 1"};
+  EXPECT_TRUE(qualify_metric(metric, orders_model(), kDuck).has_value());
+}
+
 TEST(MetricFilter, ErrorsComeInOrderExpressionThenFilters) {
   FilterCase expr_bad{kDuck, "SUM(", {"a =", "b ="}, ""};
   EXPECT_EQ(filtered(expr_bad),
