@@ -68,20 +68,19 @@ class YamlMemoryPool {
   YamlMemoryPool(const YamlMemoryPool&) = delete;
   YamlMemoryPool& operator=(const YamlMemoryPool&) = delete;
 
+  // Most calls find a free block of their class; the rest, kept out of
+  // line, carve a new one or go to malloc.
   void* allocate(std::size_t bytes) {
-    std::size_t size_class = class_for(bytes);
-    if (size_class == kClasses) return from_malloc(bytes);
-    BlockHeader* header = free_[size_class];
-    if (header != nullptr) [[likely]] {
-      TARVEX_UNPOISON(header, block_size(size_class));
-      free_[size_class] = next_free(header);
-    } else {
-      header = size_class < kSlabClasses ? carve(block_size(size_class)) : own<BlockHeader>(block_size(size_class));
-      if (header == nullptr) return nullptr;
+    const std::size_t size_class = class_for(bytes);
+    if (size_class < kClasses) {
+      BlockHeader* header = free_[size_class];
+      if (header != nullptr) [[likely]] {
+        TARVEX_UNPOISON(header, block_size(size_class));
+        free_[size_class] = next_free(header);
+        return hand_out(header, size_class);
+      }
     }
-    header->pool = this;
-    header->size = size_class;
-    return header + 1;
+    return allocate_fresh(bytes, size_class);
   }
 
   void release(BlockHeader* header) {
@@ -92,6 +91,19 @@ class YamlMemoryPool {
   }
 
  private:
+  void* hand_out(BlockHeader* header, std::size_t size_class) {
+    header->pool = this;
+    header->size = size_class;
+    return header + 1;
+  }
+
+  [[gnu::noinline]] void* allocate_fresh(std::size_t bytes, std::size_t size_class) {
+    if (size_class == kClasses) return from_malloc(bytes);
+    const std::size_t size = block_size(size_class);
+    BlockHeader* header = size_class < kSlabClasses ? carve(size) : own<BlockHeader>(size);
+    return header != nullptr ? hand_out(header, size_class) : nullptr;
+  }
+
   // A free block keeps the next free block of its class where its payload was.
   static BlockHeader*& next_free(BlockHeader* header) { return *reinterpret_cast<BlockHeader**>(header + 1); }
 
