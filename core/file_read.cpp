@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 
 #include "core/utf8.hpp"
 
