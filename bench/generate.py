@@ -7,9 +7,15 @@ with filters and valid grains, 1 to 3 relationships to earlier tables (so the
 join graph is connected), some views, block-scalar context, deprecations and
 PII columns. Every project validates clean and draws no lint warning, so every
 function can run on it.
+
+`generate(root, n, faulty=True)` writes the same project with a few faults in
+every model, as a project under edit has them: a column type that does not
+parse, a repeated column, metrics whose time dimension is no column (errors),
+and an undescribed key column and metrics without example queries (warnings).
 """
 
 import random
+import re
 import sys
 from pathlib import Path
 
@@ -120,7 +126,21 @@ def model_text(i, rng):
     return "\n".join(lines) + "\n", parents
 
 
-def generate(root, n):
+def with_faults(text):
+    """The model text with its faults: each replacement hits every model."""
+    faults = [
+        ("    type: decimal(12,2)\n    description: Monetary", "    type: decimal(12,\n    description: Monetary"),
+        ("  - name: status\n", "  - name: status\n    type: string\n  - name: status\n"),
+        ("    description: Surrogate key of the row.\n", ""),
+        ("    context: |\n", "    time_dimension: booked_at\n    context: |\n"),
+    ]
+    for old, new in faults:
+        assert old in text, old
+        text = text.replace(old, new)
+    return re.sub(r"    example_queries:\n      - .*\n", "", text)
+
+
+def generate(root, n, faulty=False):
     rng = random.Random(SEED)
     root = Path(root)
     (root / "models").mkdir(parents=True, exist_ok=True)
@@ -130,7 +150,8 @@ def generate(root, n):
         "connections:\n  warehouse:\n    kind: postgres\n    dsn_env: WAREHOUSE_DSN\n"
     )
     for i in range(n):
-        (root / "models" / f"{table_name(i)}.yml").write_text(model_text(i, rng)[0])
+        text = model_text(i, rng)[0]
+        (root / "models" / f"{table_name(i)}.yml").write_text(with_faults(text) if faulty else text)
     return root
 
 

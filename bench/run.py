@@ -1,12 +1,14 @@
 """Benchmark every tarvex function against the YAML parser's floor and PyYAML.
 
-For each project size the generator writes a project; then, round after
-round, the floor (bench/floor: read + libyaml events, nothing built), PyYAML
-and each tarvex function are timed one after another, so that any drift of
-the machine hits every column alike. Each figure is the median over rounds,
-shown in milliseconds and as a ratio to the floor of the same run. The
-targets that the figures are held to close the output; a missed one is
-marked, and this script never fails on a figure.
+For each project size the generator writes a project, and the same project
+with a few validation errors and lint warnings in every model (every
+diagnostic costs too); then, round after round, the floor (bench/floor: read +
+libyaml events, nothing built), PyYAML and each tarvex function are timed one
+after another, so that any drift of the machine hits every column alike. Each
+figure is the median over rounds, shown in milliseconds and as a ratio to the
+floor of the same project in the same run. The targets that the figures are
+held to close the output; a missed one is marked, and this script never fails
+on a figure.
 
 usage: python bench/run.py FLOOR_BINARY [--sizes 10,100,1000] [--rounds N]
 """
@@ -36,7 +38,23 @@ CEILINGS = {
     "context_markdown": 1.4,
     "generate_sql duckdb": 1.3,
     "generate_sql tsql": 1.3,
+    "validate, faulty": 1.4,
+    "lint, faulty": 1.5,
 }
+# Tighter ceilings at the largest size, where a project's load dominates.
+LARGE_CEILINGS = {
+    "validate": 1.10,
+    "lint": 1.10,
+    "compile_bundle": 1.75,
+    "context_markdown": 1.15,
+    "generate_sql duckdb": 1.10,
+    "generate_sql tsql": 1.10,
+}
+FAULTY = ", faulty"  # columns timed on the project with faults, against its own floor
+
+
+def floor_of(name):
+    return "floor" + FAULTY if name.endswith(FAULTY) else "floor"
 PEER_SPEEDUP = 7.0  # every function at least this much faster than CSafeLoader
 LINEARITY = 1.1  # largest size's ratio at most this times the smallest size's
 IMPORT_MS = 3.0
@@ -106,8 +124,10 @@ def bench_size(floor_binary, n, rounds):
     with tempfile.TemporaryDirectory() as tmp:
         root = generate(Path(tmp) / f"p{n}", n)
         path = str(root)
+        faulty = str(generate(Path(tmp) / f"f{n}", n, faulty=True))
         query, _ = sample_query(n)
         repeats = max(1, 200 // n)
+        floors = {"floor": path, "floor" + FAULTY: faulty}
         columns = {
             "floor": None,
             "CSafeLoader": pyyaml(yaml.CSafeLoader, root),
@@ -118,13 +138,18 @@ def bench_size(floor_binary, n, rounds):
             "context_markdown": lambda: tarvex.context_markdown(path),
             "generate_sql duckdb": lambda: tarvex.generate_sql(path, query, "duckdb"),
             "generate_sql tsql": lambda: tarvex.generate_sql(path, query, "tsql"),
+            "floor" + FAULTY: None,
+            "validate" + FAULTY: lambda: tarvex.validate(faulty),
+            "lint" + FAULTY: lambda: tarvex.lint(faulty),
         }
         # The generated project must be clean, or the functions would time
-        # their refusals instead of their work.
+        # their refusals instead of their work; the faulty one must not be.
         for check in ("validate", "lint"):
             found = getattr(tarvex, check)(path)
             if found:
                 sys.exit(f"generated project of {n} models is not clean: {check} reports {found[:3]}")
+            if len(getattr(tarvex, check)(faulty)) < 2 * n:
+                sys.exit(f"faulty project of {n} models draws too few diagnostics from {check}")
         for name, fn in columns.items():  # warm caches and check every call works
             if fn is not None:
                 fn()
@@ -134,7 +159,7 @@ def bench_size(floor_binary, n, rounds):
                 if name == "safe_load" and r % 5:
                     continue  # pure-Python YAML is slow; a few rounds suffice
                 if fn is None:
-                    out = subprocess.run([floor_binary, path, str(repeats)], check=True,
+                    out = subprocess.run([floor_binary, floors[name], str(repeats)], check=True,
                                          capture_output=True, text=True).stdout
                     samples[name].append(float(out))
                 else:
@@ -149,10 +174,14 @@ def verdicts(results, sizes, import_ms):
     def line(ok, text):
         lines.append(f"{'met   ' if ok else 'MISSED'} {text}")
 
-    ratio = {n: {name: t / results[n]["floor"] for name, t in results[n].items()} for n in sizes}
+    ratio = {n: {name: t / results[n][floor_of(name)] for name, t in results[n].items()} for n in sizes}
     for name, ceiling in CEILINGS.items():
         worst = max(ratio[n][name] for n in sizes)
         line(worst <= ceiling, f"{name} <= {ceiling}x floor at every size (worst {worst:.3f}x)")
+    large = max(sizes)
+    for name, ceiling in LARGE_CEILINGS.items():
+        figure = ratio[large][name]
+        line(figure <= ceiling, f"{name} <= {ceiling:.2f}x floor at {large} models ({figure:.3f}x)")
     slowest = min(results[n]["CSafeLoader"] / results[n][name] for n in sizes for name in CEILINGS)
     line(slowest >= PEER_SPEEDUP, f"every function >= {PEER_SPEEDUP:.0f}x faster than CSafeLoader "
                                   f"(least {slowest:.1f}x)")
@@ -182,7 +211,7 @@ def main():
         cells = []
         for n in sizes:
             t = results[n][name]
-            cells.append(f"{t * 1e3:.2f} ({t / results[n]['floor']:.2f}x)")
+            cells.append(f"{t * 1e3:.2f} ({t / results[n][floor_of(name)]:.2f}x)")
         print(f"| {name} | " + " | ".join(cells) + " |")
     statement, process = import_cost(31)
     print(f"\nimport tarvex adds {statement * 1e3:.2f} ms to a bare interpreter start "

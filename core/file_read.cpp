@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "core/utf8.hpp"
 
@@ -44,6 +45,17 @@ std::expected<void, IoError> require_regular(const struct stat& status) {
   return std::unexpected(IoError{0, "not a regular file"});
 }
 
+// Why `path` could not be opened, told as a look at the path would tell it:
+// what is not a regular file is refused as such (a socket, say, cannot be
+// opened at all), and a path that cannot be examined fails as examining it
+// fails. Only a failed open pays for the look.
+IoError open_failure(const std::string& path, int open_errno) {
+  struct stat status;
+  if (::stat(path.c_str(), &status) != 0) return os_error(errno);
+  if (auto kind = require_regular(status); !kind) return kind.error();
+  return os_error(open_errno);
+}
+
 }  // namespace
 
 std::string IoError::text() const {
@@ -58,23 +70,19 @@ IoError os_error(int errno_value) {
   return IoError{errno_value, description};
 }
 
-std::expected<std::string, IoError> read_text_file(const std::string& path) {
-  struct stat status;
-  if (::stat(path.c_str(), &status) != 0) return std::unexpected(os_error(errno));
-  if (auto kind = require_regular(status); !kind) return std::unexpected(kind.error());
-
-  // Non-blocking, so that a file swapped for a FIFO after the check above
-  // still cannot stall the open; fstat below catches the swap itself.
+std::expected<void, IoError> read_text_file(const std::string& path, std::string& text) {
+  text.clear();
+  // Non-blocking, so that opening a FIFO or a terminal cannot stall; fstat
+  // then refuses whatever is not a regular file before anything is read.
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (file.get() < 0) return std::unexpected(os_error(errno));
+  if (file.get() < 0) return std::unexpected(open_failure(path, errno));
+  struct stat status;
   if (::fstat(file.get(), &status) != 0) return std::unexpected(os_error(errno));
   if (auto kind = require_regular(status); !kind) return std::unexpected(kind.error());
 
-  // One allocation of the file's size, plus a byte so that the read which
-  // meets the end of the file needs no second allocation. A file that grows
-  // while it is read (or reports no size, as some virtual files do) grows the
-  // buffer geometrically.
-  std::string text;
+  // Room for the file's size plus a byte, so that the read which meets the
+  // end of the file needs no growth. A file that grows while it is read (or
+  // reports no size, as some virtual files do) grows the buffer geometrically.
   std::size_t capacity = static_cast<std::size_t>(status.st_size) + 1;
   grow_uninitialised(text, capacity);
   std::size_t length = 0;
@@ -94,6 +102,12 @@ std::expected<std::string, IoError> read_text_file(const std::string& path) {
   text.resize(length);
 
   if (!is_valid_utf8(text)) return std::unexpected(IoError{0, "stream did not contain valid UTF-8"});
+  return {};
+}
+
+std::expected<std::string, IoError> read_text_file(const std::string& path) {
+  std::string text;
+  if (auto read = read_text_file(path, text); !read) return std::unexpected(std::move(read.error()));
   return text;
 }
 

@@ -52,12 +52,14 @@ std::expected<void, LoadError> load_entry(const std::string& root, const std::st
   if (!walked) return fail(LoadError::Stopped{});
   std::vector<std::string>& matches = *walked;
   models.reserve(models.size() + matches.size());
+  std::string text;  // every file's text in turn, in one buffer
   for (std::string& matched : matches) {
     if (poll.now()) return fail(LoadError::Stopped{});
-    auto text = read_text_file(matched);
-    if (!text) return fail(LoadError::Read{std::move(matched), std::move(text.error())});
-    text_size += text->size();
-    auto model = read_model(*text);
+    if (auto read = read_text_file(matched, text); !read) {
+      return fail(LoadError::Read{std::move(matched), std::move(read.error())});
+    }
+    text_size += text.size();
+    auto model = read_model(text);
     if (!model) return fail(LoadError::Parse{std::move(matched), std::move(model.error())});
 
     const std::optional<std::string_view> relative = strip_path_prefix(matched, root);

@@ -20,13 +20,20 @@ namespace tarvex::yaml {
 // blocks so that the views into them stay put while more are added.
 struct Document::Arena {
   explicit Arena(std::size_t first_block) : block_size(std::max<std::size_t>(first_block, 256)) {}
+  ~Arena() {
+    for (void* block : blocks) BlockSource::release(block);
+  }
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
 
   std::string_view store(const void* data, std::size_t size) {
     if (size == 0) return {};
     if (size > left) {
       std::size_t capacity = std::max(block_size, size);
-      blocks.push_back(std::make_unique_for_overwrite<char[]>(capacity));
-      next = blocks.back().get();
+      blocks.reserve(blocks.size() + 1);
+      next = static_cast<char*>(source.allocate(capacity));
+      if (next == nullptr) throw std::bad_alloc();
+      blocks.push_back(next);
       left = capacity;
       block_size *= 2;
     }
@@ -37,7 +44,8 @@ struct Document::Arena {
     return {start, size};
   }
 
-  std::vector<std::unique_ptr<char[]>> blocks;
+  BlockSource source;
+  std::vector<void*, PoolAllocator<void*>> blocks;
   char* next = nullptr;
   std::size_t left = 0;
   std::size_t block_size;
@@ -129,7 +137,7 @@ ScalarStyle scalar_style(yaml_scalar_style_t style) {
 Document Document::parse(std::string_view text) {
   Document document;
   document.arena_ = std::make_unique<Arena>(text.size() + 64);
-  std::vector<Event>& events = document.events_;
+  auto& events = document.events_;
   events.reserve(text.size() / 8 + 4);
 
   Parser parser(text);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/yaml_failure.hpp"
+#include "core/yaml_memory.hpp"
 
 namespace tarvex::yaml {
 
@@ -51,7 +52,9 @@ struct Event {
 };
 
 // One document's events, ending with a Stop event. Texts live in the
-// document's own storage, so a Document is moved, never copied.
+// document's own storage, so a Document is moved, never copied. Parsed inside
+// a YamlMemoryScope, its storage comes from that scope's pool, and it must be
+// dropped before the scope ends.
 class Document {
  public:
   static Document parse(std::string_view text);
@@ -77,7 +80,7 @@ class Document {
   Document() = default;
   struct Arena;
 
-  std::vector<Event> events_;
+  std::vector<Event, PoolAllocator<Event>> events_;
   std::optional<Failure> held_error_;
   bool more_documents_ = false;
   bool has_aliases_ = false;

@@ -29,7 +29,8 @@ struct alignas(16) BlockHeader {
 
 constexpr std::size_t kHeader = sizeof(BlockHeader);
 constexpr std::size_t kSmallestBlock = 32;  // header included
-constexpr std::size_t kClasses = 12;        // blocks of 32 bytes to 64 KiB
+constexpr std::size_t kSlabClasses = 12;    // blocks of 32 bytes to 64 KiB, carved from slabs
+constexpr std::size_t kClasses = 20;        // and blocks of 128 KiB to 16 MiB, each from malloc
 constexpr std::size_t kSlabSize = 256 * 1024;
 
 constexpr std::size_t block_size(std::size_t size_class) { return kSmallestBlock << size_class; }
@@ -67,20 +68,19 @@ class YamlMemoryPool {
   YamlMemoryPool(const YamlMemoryPool&) = delete;
   YamlMemoryPool& operator=(const YamlMemoryPool&) = delete;
 
+  // Most calls find a free block of their class; the rest, kept out of
+  // line, carve a new one or go to malloc.
   void* allocate(std::size_t bytes) {
-    std::size_t size_class = class_for(bytes);
-    if (size_class == kClasses) return from_malloc(bytes);
-    BlockHeader* header = free_[size_class];
-    if (header != nullptr) {
-      TARVEX_UNPOISON(header, block_size(size_class));
-      free_[size_class] = next_free(header);
-    } else {
-      header = carve(block_size(size_class));
-      if (header == nullptr) return nullptr;
+    const std::size_t size_class = class_for(bytes);
+    if (size_class < kClasses) {
+      BlockHeader* header = free_[size_class];
+      if (header != nullptr) [[likely]] {
+        TARVEX_UNPOISON(header, block_size(size_class));
+        free_[size_class] = next_free(header);
+        return hand_out(header, size_class);
+      }
     }
-    header->pool = this;
-    header->size = size_class;
-    return header + 1;
+    return allocate_fresh(bytes, size_class);
   }
 
   void release(BlockHeader* header) {
@@ -91,19 +91,26 @@ class YamlMemoryPool {
   }
 
  private:
+  void* hand_out(BlockHeader* header, std::size_t size_class) {
+    header->pool = this;
+    header->size = size_class;
+    return header + 1;
+  }
+
+  [[gnu::noinline]] void* allocate_fresh(std::size_t bytes, std::size_t size_class) {
+    if (size_class == kClasses) return from_malloc(bytes);
+    const std::size_t size = block_size(size_class);
+    BlockHeader* header = size_class < kSlabClasses ? carve(size) : own<BlockHeader>(size);
+    return header != nullptr ? hand_out(header, size_class) : nullptr;
+  }
+
   // A free block keeps the next free block of its class where its payload was.
   static BlockHeader*& next_free(BlockHeader* header) { return *reinterpret_cast<BlockHeader**>(header + 1); }
 
   BlockHeader* carve(std::size_t bytes) {
     if (left_ < bytes) {
-      char* slab = static_cast<char*>(std::malloc(kSlabSize));
+      char* slab = own(kSlabSize);
       if (slab == nullptr) return nullptr;
-      try {
-        slabs_.push_back(slab);
-      } catch (...) {
-        std::free(slab);
-        return nullptr;
-      }
       next_ = slab;
       left_ = kSlabSize;
     }
@@ -113,8 +120,23 @@ class YamlMemoryPool {
     return header;
   }
 
+  // Memory from malloc that the pool keeps until it ends: a slab, or one
+  // block too large to carve.
+  template <class T = char>
+  T* own(std::size_t bytes) {
+    char* memory = static_cast<char*>(std::malloc(bytes));
+    if (memory == nullptr) return nullptr;
+    try {
+      slabs_.push_back(memory);
+    } catch (...) {
+      std::free(memory);
+      return nullptr;
+    }
+    return reinterpret_cast<T*>(memory);
+  }
+
   std::array<BlockHeader*, kClasses> free_{};
-  std::vector<char*> slabs_;
+  std::vector<char*> slabs_;  // every slab and every large block
   char* next_ = nullptr;
   std::size_t left_ = 0;
 };
@@ -166,6 +188,14 @@ void* reallocate(void* payload, std::size_t bytes) {
 }
 
 }  // namespace
+
+BlockSource::BlockSource() : pool_(current_pool) {}
+
+void* BlockSource::allocate(std::size_t bytes) const {
+  return pool_ != nullptr ? pool_->allocate(bytes) : from_malloc(bytes);
+}
+
+void BlockSource::release(void* block) { yaml::release(block); }
 
 }  // namespace tarvex::yaml
 

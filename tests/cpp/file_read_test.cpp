@@ -4,8 +4,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "tests/cpp/temp_tree.hpp"
 
@@ -26,6 +30,23 @@ TEST(ReadTextFile, ReadsWholeFile) {
   tree.write("empty.yml", "");
   EXPECT_EQ(read_text_file(tree.path("a.yml")).value(), "version: 1\n\xC3\xA9\n");
   EXPECT_EQ(read_text_file(tree.path("empty.yml")).value(), "");
+}
+
+TEST(ReadTextFile, OneBufferServesFileAfterFile) {
+  TempTree tree;
+  tree.write("long.yml", std::string(10000, 'a'));
+  tree.write("short.yml", "b: 1\n");
+  tree.write("empty.yml", "");
+  std::string buffer;
+  ASSERT_TRUE(read_text_file(tree.path("long.yml"), buffer).has_value());
+  EXPECT_EQ(buffer, std::string(10000, 'a'));
+  ASSERT_TRUE(read_text_file(tree.path("short.yml"), buffer).has_value());
+  EXPECT_EQ(buffer, "b: 1\n");
+  ASSERT_TRUE(read_text_file(tree.path("empty.yml"), buffer).has_value());
+  EXPECT_EQ(buffer, "");
+  EXPECT_EQ(read_text_file(tree.path("missing.yml"), buffer).error().text(), "No such file or directory (os error 2)");
+  ASSERT_TRUE(read_text_file(tree.path("short.yml"), buffer).has_value());
+  EXPECT_EQ(buffer, "b: 1\n");
 }
 
 TEST(ReadTextFile, LargeFileInOnePiece) {
@@ -61,6 +82,20 @@ TEST(ReadTextFile, Failures) {
   // Neither blocks waiting for a writer nor reads forever.
   EXPECT_EQ(read_error(tree.path("pipe.yml")), "not a regular file");
   EXPECT_EQ(read_error("/dev/zero"), "not a regular file");
+}
+
+TEST(ReadTextFile, SocketThatCannotBeOpenedIsNotARegularFile) {
+  TempTree tree;
+  const std::string path = tree.path("sock.yml");
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  EXPECT_EQ(read_error(path), "not a regular file");
+  ::close(listener);
 }
 
 TEST(ReadTextFile, UnreadableFile) {

@@ -32,8 +32,9 @@ TEST(YamlPoolTest, BlocksOfEverySizeKeepTheirBytesThroughGrowth) {
   for (bool pooled : {false, true}) {
     std::optional<YamlMemoryScope> scope;
     if (pooled) scope.emplace();
-    // Sizes around every class edge, and past the largest class.
-    for (std::size_t bytes : {1, 15, 16, 17, 48, 49, 1000, 16384, 49152, 65520, 65521, 200000}) {
+    // Sizes around every class edge, past the largest slab class, and past
+    // the largest class.
+    for (std::size_t bytes : {1, 15, 16, 17, 48, 49, 1000, 16384, 49152, 65520, 65521, 200000, 17000000}) {
       void* block = tarvex_yaml_malloc(bytes);
       ASSERT_NE(block, nullptr);
       EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 16, 0u);
@@ -102,6 +103,38 @@ TEST(YamlPoolTest, BlocksCrossScopesSafely) {
   }
   void* after = tarvex_yaml_malloc(40);  // no scope: from malloc again
   tarvex_yaml_free(after);
+}
+
+TEST(YamlPoolTest, BlockSourcesServeFromThePoolLiveWhenMade) {
+  const BlockSource outside;  // malloc
+  std::optional<BlockSource> inside;
+  void* from_malloc = outside.allocate(100);
+  std::vector<void*> kept;
+  {
+    YamlMemoryScope scope;
+    inside.emplace();
+    EXPECT_FALSE(*inside == outside);
+    // A large block goes back to the pool and is handed out again.
+    void* large = inside->allocate(300000);
+    ASSERT_NE(large, nullptr);
+    fill(large, 300000, 1);
+    BlockSource::release(large);
+    void* again = inside->allocate(280000);
+    EXPECT_EQ(again, large);
+    kept.push_back(again);
+    void* small = inside->allocate(24);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(small) % 16, 0u);
+    kept.push_back(small);
+    // A malloc block may be released inside a scope.
+    fill(from_malloc, 100, 2);
+    EXPECT_TRUE(holds(from_malloc, 100, 2));
+    BlockSource::release(from_malloc);
+    for (void* block : kept) BlockSource::release(block);
+  }
+  void* after = BlockSource().allocate(50);  // no scope: malloc again
+  ASSERT_NE(after, nullptr);
+  BlockSource::release(after);
 }
 
 TEST(YamlPoolTest, RepeatedParsesInOneScopeKeepEveryText) {
