@@ -28,7 +28,17 @@ std::expected<ExprPtr, PlanError> qualify_expression(std::string_view text, cons
   if (!parsed) return std::unexpected(PlanError::bad_expression(std::string(text), std::move(parsed.error())));
   ExprPtr expr = std::move(*parsed);
   Quote quote = qualified_quote(dialect);
-  walk(expr, [&](ExprPtr& node) { qualify_column(node, model, quote); });
+  // A lambda parameter is never a column, even where the model has one of
+  // that name.
+  LambdaNames lambdas;
+  walk_scoped(
+      expr,
+      [&](ExprPtr& node) {
+        const Identifier* id = node->as<Identifier>();
+        if (id != nullptr && !lambdas.binds(id->name)) qualify_column(node, model, quote);
+      },
+      [&](const Expr& parent, SlotScope scope) { return lambdas.enter(parent, scope); },
+      [&](const Expr& parent, SlotScope scope) { lambdas.leave(parent, scope); });
   return expr;
 }
 

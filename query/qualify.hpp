@@ -5,7 +5,7 @@
 //   auto expr = qualify_expression(metric.expr, model, dialect);   // first
 //   for each filter text: filters.push_back(qualify_expression(...));
 //   if (!filters.empty()) apply_metric_filters(*expr, dialect, std::move(filters));
-//   print_expression(out, **expr);
+//   print_expression(out, **expr, dialect);
 // or all of it at once with qualify_metric. Query filters: qualify_expression
 // each, then print, or fold them with and_all and print the one condition.
 #pragma once
