@@ -1,6 +1,7 @@
 #include "sql/operators.hpp"
 
 #include <array>
+#include <vector>
 
 #include "sql/token.hpp"
 
@@ -98,77 +99,177 @@ constexpr Punctuation kPunctuation[] = {
     {"{", kDuck | kSnow}, {"}", kDuck | kSnow},
 };
 
-bool matches(std::string_view spelling, std::string_view text, bool keyword) {
-  return keyword ? equals_keyword(text, spelling) : spelling == text;
+bool is_keyword_spelling(std::string_view s) { return !s.empty() && s.front() >= 'A' && s.front() <= 'Z'; }
+
+constexpr std::size_t kBinaryOps = static_cast<std::size_t>(BinaryOp::StartsWith) + 1;
+constexpr std::size_t kUnaryOps = static_cast<std::size_t>(UnaryOp::Abs) + 1;
+
+// Every operator has a row, so every node prints.
+constexpr bool every_op_has_a_row() {
+  for (std::size_t op = 0; op < kBinaryOps; ++op) {
+    bool found = false;
+    for (const InfixOperator& row : kInfix) found = found || static_cast<std::size_t>(row.op) == op;
+    if (!found) return false;
+  }
+  for (std::size_t op = 0; op < kUnaryOps; ++op) {
+    bool found = false;
+    for (const PrefixOperator& row : kPrefix) found = found || static_cast<std::size_t>(row.op) == op;
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(every_op_has_a_row(), "an operator without a row in the operator table");
+
+// The rows above, arranged per dialect for lookups on the hot path: symbols
+// by their first byte, longest first; powers and spellings by operator.
+struct Symbol {
+  std::string_view spelling;
+  const InfixOperator* infix = nullptr;
+  const PrefixOperator* prefix = nullptr;
+};
+struct DialectOperators {
+  std::array<std::vector<Symbol>, 128> by_first;
+  std::array<std::uint8_t, kBinaryOps> binary_power{};
+  std::array<std::uint8_t, kUnaryOps> unary_power{};
+};
+
+void add_symbol(std::vector<Symbol>& list, std::string_view spelling, const InfixOperator* infix,
+                const PrefixOperator* prefix) {
+  for (Symbol& s : list) {
+    if (s.spelling != spelling) continue;
+    if (infix) s.infix = infix;
+    if (prefix) s.prefix = prefix;
+    return;
+  }
+  Symbol symbol{spelling, infix, prefix};
+  auto at = list.begin();
+  while (at != list.end() && at->spelling.size() >= spelling.size()) ++at;
+  list.insert(at, symbol);
 }
 
-bool is_keyword_spelling(std::string_view s) { return !s.empty() && s.front() >= 'A' && s.front() <= 'Z'; }
+DialectOperators arrange(Dialect dialect) {
+  DialectOperators t;
+  auto slot = [&t](std::string_view s) -> std::vector<Symbol>& {
+    return t.by_first[static_cast<unsigned char>(s.front()) & 0x7F];
+  };
+  for (const InfixOperator& row : kInfix) {
+    std::uint8_t& power = t.binary_power[static_cast<std::size_t>(row.op)];
+    if (has(row.dialects, dialect)) {
+      power = row.power;
+      if (!is_keyword_spelling(row.spelling)) add_symbol(slot(row.spelling), row.spelling, &row, nullptr);
+    } else if (power == 0) {
+      power = row.power;  // where the dialect lacks it: its power elsewhere
+    }
+  }
+  for (const PrefixOperator& row : kPrefix) {
+    std::uint8_t& power = t.unary_power[static_cast<std::size_t>(row.op)];
+    if (has(row.dialects, dialect)) {
+      power = row.power;
+      if (!is_keyword_spelling(row.spelling)) add_symbol(slot(row.spelling), row.spelling, nullptr, &row);
+    } else if (power == 0) {
+      power = row.power;
+    }
+  }
+  for (const Punctuation& row : kPunctuation) {
+    if (has(row.dialects, dialect)) add_symbol(slot(row.spelling), row.spelling, nullptr, nullptr);
+  }
+  // A dialect's own row wins over another dialect's for the fallback power:
+  // fix the ones set from a foreign row before the dialect's own was seen.
+  for (const InfixOperator& row : kInfix) {
+    if (has(row.dialects, dialect)) t.binary_power[static_cast<std::size_t>(row.op)] = row.power;
+  }
+  for (const PrefixOperator& row : kPrefix) {
+    if (has(row.dialects, dialect)) t.unary_power[static_cast<std::size_t>(row.op)] = row.power;
+  }
+  return t;
+}
+
+const DialectOperators& operators_of(Dialect dialect) {
+  static const std::array<DialectOperators, 5> tables{arrange(Dialect::DuckDb), arrange(Dialect::Postgres),
+                                                      arrange(Dialect::Databricks), arrange(Dialect::Snowflake),
+                                                      arrange(Dialect::TSql)};
+  return tables[static_cast<std::size_t>(dialect)];
+}
+
+const std::vector<Symbol>& symbols_from(std::string_view text, Dialect dialect) {
+  return operators_of(dialect).by_first[static_cast<unsigned char>(text.front()) & 0x7F];
+}
 
 }  // namespace
 
-const InfixOperator* find_infix(std::string_view spelling_text, bool keyword, Dialect dialect) {
-  for (const InfixOperator& row : kInfix) {
-    if (has(row.dialects, dialect) && is_keyword_spelling(row.spelling) == keyword &&
-        matches(row.spelling, spelling_text, keyword)) {
-      return &row;
+const InfixOperator* find_infix(std::string_view text, bool keyword, Dialect dialect) {
+  if (text.empty()) return nullptr;
+  if (keyword) {
+    // The keyword operators: OR, XOR, AND, DIV.
+    if (text.size() < 2 || text.size() > 3) return nullptr;
+    for (const InfixOperator& row : kInfix) {
+      if (is_keyword_spelling(row.spelling) && has(row.dialects, dialect) && equals_keyword(text, row.spelling)) {
+        return &row;
+      }
     }
+    return nullptr;
+  }
+  if (static_cast<unsigned char>(text.front()) >= 0x80) return nullptr;
+  for (const Symbol& s : symbols_from(text, dialect)) {
+    if (s.spelling == text) return s.infix;
   }
   return nullptr;
 }
 
-const PrefixOperator* find_prefix(std::string_view spelling_text, bool keyword, Dialect dialect) {
-  for (const PrefixOperator& row : kPrefix) {
-    if (has(row.dialects, dialect) && is_keyword_spelling(row.spelling) == keyword &&
-        matches(row.spelling, spelling_text, keyword)) {
-      return &row;
+const PrefixOperator* find_prefix(std::string_view text, bool keyword, Dialect dialect) {
+  if (text.empty()) return nullptr;
+  if (keyword) {
+    if (text.size() != 3) return nullptr;  // NOT
+    for (const PrefixOperator& row : kPrefix) {
+      if (is_keyword_spelling(row.spelling) && has(row.dialects, dialect) && equals_keyword(text, row.spelling)) {
+        return &row;
+      }
     }
+    return nullptr;
+  }
+  if (static_cast<unsigned char>(text.front()) >= 0x80) return nullptr;
+  for (const Symbol& s : symbols_from(text, dialect)) {
+    if (s.spelling == text) return s.prefix;
   }
   return nullptr;
 }
 
 std::string_view spelling(BinaryOp op) {
-  for (const InfixOperator& row : kInfix) {
-    if (row.op == op) return row.spelling;
-  }
-  return "?";
+  static constexpr auto kSpellings = [] {
+    std::array<std::string_view, kBinaryOps> out{};
+    for (const InfixOperator& row : kInfix) {
+      if (out[static_cast<std::size_t>(row.op)].empty()) out[static_cast<std::size_t>(row.op)] = row.spelling;
+    }
+    return out;
+  }();
+  return kSpellings[static_cast<std::size_t>(op)];
 }
 
 std::string_view spelling(UnaryOp op) {
-  for (const PrefixOperator& row : kPrefix) {
-    if (row.op == op) return row.spelling;
-  }
-  return "?";
+  static constexpr auto kSpellings = [] {
+    std::array<std::string_view, kUnaryOps> out{};
+    for (const PrefixOperator& row : kPrefix) {
+      if (out[static_cast<std::size_t>(row.op)].empty()) out[static_cast<std::size_t>(row.op)] = row.spelling;
+    }
+    return out;
+  }();
+  return kSpellings[static_cast<std::size_t>(op)];
 }
 
 std::uint8_t power_of(BinaryOp op, Dialect dialect) {
-  const InfixOperator* any = nullptr;
-  for (const InfixOperator& row : kInfix) {
-    if (row.op != op) continue;
-    if (has(row.dialects, dialect)) return row.power;
-    if (any == nullptr) any = &row;
-  }
-  return any ? any->power : kAtom;
+  return operators_of(dialect).binary_power[static_cast<std::size_t>(op)];
 }
 
 std::uint8_t power_of(UnaryOp op, Dialect dialect) {
-  const PrefixOperator* any = nullptr;
-  for (const PrefixOperator& row : kPrefix) {
-    if (row.op != op) continue;
-    if (has(row.dialects, dialect)) return row.power;
-    if (any == nullptr) any = &row;
-  }
-  return any ? any->power : kUnary;
+  return operators_of(dialect).unary_power[static_cast<std::size_t>(op)];
 }
 
 std::size_t longest_symbol(std::string_view text, Dialect dialect) {
-  std::size_t best = 0;
-  auto consider = [&](std::string_view s, Dialects dialects) {
-    if (s.size() > best && !is_keyword_spelling(s) && has(dialects, dialect) && text.starts_with(s)) best = s.size();
-  };
-  for (const InfixOperator& row : kInfix) consider(row.spelling, row.dialects);
-  for (const PrefixOperator& row : kPrefix) consider(row.spelling, row.dialects);
-  for (const Punctuation& row : kPunctuation) consider(row.spelling, row.dialects);
-  return best;
+  if (text.empty() || static_cast<unsigned char>(text.front()) >= 0x80) return 0;
+  for (const Symbol& s : symbols_from(text, dialect)) {
+    if (text.starts_with(s.spelling)) return s.spelling.size();
+  }
+  return 0;
 }
 
 }  // namespace tarvex::sql

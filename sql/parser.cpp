@@ -439,7 +439,8 @@ class Parser {
 
   ExprPtr parse_subscript(ExprPtr left) {
     advance();
-    Subscript s{std::move(left)};
+    Subscript s;
+    s.operand = std::move(left);
     if (!(d_.slices && peek().is_symbol(":"))) {
       s.index = parse_expr(kNone);
       if (!s.index) return nullptr;
