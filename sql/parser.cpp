@@ -286,8 +286,9 @@ class Parser {
   // Values that have fields to select with .name (a name takes its dots as
   // part of itself, and a type takes them as part of the type's name).
   static bool has_fields(const Expr& e) {
+    const Cast* cast = e.as<Cast>();
     return e.is<Nested>() || e.is<Function>() || e.is<Subscript>() || e.is<FieldAccess>() || e.is<StructLit>() ||
-           e.is<Subquery>() || e.is<Array>();
+           e.is<Subquery>() || e.is<Array>() || (cast != nullptr && cast->kind != CastKind::DoubleColon);
   }
 
   Infix infix_at(const Expr& left) const {

@@ -170,8 +170,10 @@ class Printer {
     // Names absorb a following .field, and a type absorbs a following [n] or
     // .name: those operands need their own parentheses.
     if (parent.is<FieldAccess>()) {
+      const Cast* cast = child.as<Cast>();
       return !(child.is<Function>() || child.is<Subscript>() || child.is<FieldAccess>() || child.is<Nested>() ||
-               child.is<Subquery>() || child.is<Array>() || child.is<StructLit>());
+               child.is<Subquery>() || child.is<Array>() || child.is<StructLit>() ||
+               (cast != nullptr && cast->kind != CastKind::DoubleColon));
     }
     if (parent.is<Subscript>() || parent.is<JsonPath>()) {
       const Cast* c = child.as<Cast>();
