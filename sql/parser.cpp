@@ -496,9 +496,17 @@ class Parser {
       case TokenKind::Number:
         advance();
         return make(NumberLit{std::string(t.text)});
-      case TokenKind::String:
+      case TokenKind::String: {
         advance();
-        return make(string_of(t));
+        StringLit s = string_of(t);
+        // Databricks joins adjacent literals; with the same prefix and quote
+        // their bodies join as written.
+        while (d_.adjacent_strings && peek().kind == TokenKind::String && peek().prefix == t.prefix &&
+               string_of(peek()).quote == s.quote) {
+          s.value += string_of(advance()).value;
+        }
+        return make(std::move(s));
+      }
       case TokenKind::QuotedName:
         return parse_name();
       case TokenKind::Word:

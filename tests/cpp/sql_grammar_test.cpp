@@ -165,6 +165,7 @@ TEST(Grammar, StringsAndNumbers) {
       {kPg, "b'101' || u&'d\\0061t'", "B'101' || U&'d\\0061t'"},
       {kPg | kTsql, "0x1F + 1", "0x1F + 1"},
       {kPgDuck, "1_000 + 2", "1_000 + 2"},
+      {kDbx, "'a' 'b\\''", "'ab\\''", kPgDuck | kSnow | kTsql},
   };
   CHECK_ROWS(rows);
 }
