@@ -2,8 +2,6 @@
 
 #include <type_traits>
 
-#include "core/invariant.hpp"
-
 namespace tarvex::sql {
 
 namespace {

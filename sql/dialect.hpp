@@ -62,6 +62,7 @@ struct DialectInfo {
   bool bracket_lists;      // [a, b]
   bool array_keyword;      // ARRAY[a, b]
   bool brace_structs;      // {'k': v}
+  bool angle_types;        // ARRAY<STRING>, MAP<STRING, INT>, STRUCT<a: INT>
   bool arrow_lambdas;      // x -> body, (a, b) -> body as call arguments
   bool typed_lambdas;      // a INT -> body
   bool keyword_lambdas;    // lambda a, b: body
@@ -102,7 +103,7 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .unicode_strings = false, .adjacent_strings = false, .hex_numbers = false, .digit_separators = true,
      .double_colon_cast = true, .ilike = true, .subscripts = true, .slices = true, .named_arrow = true,
      .named_colon_equals = true, .xor_operator = true, .colon_paths = false, .bracket_lists = true,
-     .array_keyword = true, .brace_structs = true, .arrow_lambdas = true, .typed_lambdas = false,
+     .array_keyword = true, .brace_structs = true, .angle_types = false, .arrow_lambdas = true, .typed_lambdas = false,
      .keyword_lambdas = true, .quantified_compare = true, .like_any = false, .similar_to = true, .rlike = false,
      .glob = true, .between_symmetric = false, .postfix_null = true, .extract_string = true, .extract_comma = false,
      .set_minus = false, .values_lists = true, .predicate_power = power::kPredicate, .is_power = power::kIs,
@@ -115,7 +116,7 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .unicode_strings = true, .adjacent_strings = false, .hex_numbers = true, .digit_separators = true,
      .double_colon_cast = true, .ilike = true, .subscripts = true, .slices = true, .named_arrow = true,
      .named_colon_equals = true, .xor_operator = true, .colon_paths = false, .bracket_lists = false,
-     .array_keyword = true, .brace_structs = false, .arrow_lambdas = false, .typed_lambdas = false,
+     .array_keyword = true, .brace_structs = false, .angle_types = false, .arrow_lambdas = false, .typed_lambdas = false,
      .keyword_lambdas = false, .quantified_compare = true, .like_any = true, .similar_to = true, .rlike = false,
      .glob = false, .between_symmetric = true, .postfix_null = true, .extract_string = true, .extract_comma = false,
      .set_minus = false, .values_lists = true, .predicate_power = power::kPredicate, .is_power = power::kIs,
@@ -128,7 +129,7 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .unicode_strings = false, .adjacent_strings = true, .hex_numbers = false, .digit_separators = false,
      .double_colon_cast = true, .ilike = true, .subscripts = true, .slices = false, .named_arrow = true,
      .named_colon_equals = false, .xor_operator = true, .colon_paths = true, .bracket_lists = false,
-     .array_keyword = false, .brace_structs = false, .arrow_lambdas = true, .typed_lambdas = false,
+     .array_keyword = false, .brace_structs = false, .angle_types = true, .arrow_lambdas = true, .typed_lambdas = false,
      .keyword_lambdas = false, .quantified_compare = false, .like_any = true, .similar_to = false, .rlike = true,
      .glob = false, .between_symmetric = false, .postfix_null = false, .extract_string = false,
      .extract_comma = false, .set_minus = true, .values_lists = false, .predicate_power = power::kSparkPredicate, .is_power = power::kSparkPredicate,
@@ -141,7 +142,7 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .unicode_strings = false, .adjacent_strings = false, .hex_numbers = false, .digit_separators = false,
      .double_colon_cast = true, .ilike = true, .subscripts = true, .slices = false, .named_arrow = true,
      .named_colon_equals = false, .xor_operator = true, .colon_paths = true, .bracket_lists = true,
-     .array_keyword = false, .brace_structs = true, .arrow_lambdas = true, .typed_lambdas = true,
+     .array_keyword = false, .brace_structs = true, .angle_types = false, .arrow_lambdas = true, .typed_lambdas = true,
      .keyword_lambdas = false, .quantified_compare = true, .like_any = true, .similar_to = false, .rlike = true,
      .glob = false, .between_symmetric = false, .postfix_null = false, .extract_string = false,
      .extract_comma = true, .set_minus = true, .values_lists = false, .predicate_power = power::kPredicate, .is_power = power::kIs,
@@ -154,7 +155,7 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .unicode_strings = false, .adjacent_strings = false, .hex_numbers = true, .digit_separators = false,
      .double_colon_cast = false, .ilike = false, .subscripts = false, .slices = false, .named_arrow = false,
      .named_colon_equals = false, .xor_operator = true, .colon_paths = false, .bracket_lists = false,
-     .array_keyword = false, .brace_structs = false, .arrow_lambdas = false, .typed_lambdas = false,
+     .array_keyword = false, .brace_structs = false, .angle_types = false, .arrow_lambdas = false, .typed_lambdas = false,
      .keyword_lambdas = false, .quantified_compare = true, .like_any = false, .similar_to = false, .rlike = false,
      .glob = false, .between_symmetric = false, .postfix_null = false, .extract_string = false,
      .extract_comma = false, .set_minus = false, .values_lists = false, .predicate_power = power::kPredicate, .is_power = power::kIs,

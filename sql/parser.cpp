@@ -741,6 +741,19 @@ class Parser {
   bool parse_data_type(std::string& text) {
     Level level(*this);
     if (!level.ok) return false;
+    ++type_depth_;
+    bool ok = parse_type_parts(text);
+    --type_depth_;
+    // A >> whose first half closed the outermost type arguments leaves the
+    // second half over.
+    if (ok && type_depth_ == 0 && pending_angle_) {
+      pending_angle_ = false;
+      return fail("end of the type");
+    }
+    return ok;
+  }
+
+  bool parse_type_parts(std::string& text) {
     const Token& first = peek();
     if (!is_word_or_quoted(first)) return fail("data type");
     append_type_word(text, advance());
@@ -773,10 +786,12 @@ class Parser {
         }
         if (!parse_data_type(text)) return false;
       } while (accept_symbol(","));
-      if (!expect_symbol(")")) return false;
+      if (pending_angle_ || !expect_symbol(")")) return fail(")");
       text += ')';
     }
-    if (peek().is_symbol("<") && !pending_angle_) {
+    if (d_.angle_types && peek().is_symbol("<") && !pending_angle_ &&
+        (equals_keyword(first.text, "ARRAY") || equals_keyword(first.text, "MAP") ||
+         equals_keyword(first.text, "STRUCT"))) {
       advance();
       text += '<';
       bool any = false;
@@ -1432,6 +1447,7 @@ class Parser {
   std::size_t depth_ = 0;
   bool failed_ = false;
   bool pending_angle_ = false;  // half of a >> token closed one type argument list
+  std::size_t type_depth_ = 0;
   std::string error_;
 };
 

@@ -136,6 +136,9 @@ TEST(Grammar, CollectionsAndTypes) {
        "CAST(x AS ARRAY<STRING>) = CAST(y AS MAP<STRING, INT>)"},
       {kDbx, "cast(x as struct<a: int, b: string>)", "CAST(x AS STRUCT<a: INT, b: STRING>)"},
       {kDbx, "cast(x as array<array<int>>)", "CAST(x AS ARRAY<ARRAY<INT>>)"},
+      {kDbx, "x::array<map<string, int>>[0]", "x::ARRAY<MAP<STRING, INT>>[0]"},
+      // a comparison after a cast is not a type argument list
+      {kEvery & ~kTsql, "x::int < 5 and y::array > z", "x::INT < 5 AND y::ARRAY > z"},
       {kDuck, "cast(x as struct(a int, b varchar)) = cast(y as map(varchar, int))",
        "CAST(x AS STRUCT(a INT, b VARCHAR)) = CAST(y AS MAP(VARCHAR, INT))"},
       {kPgDuck, "timestamp with time zone '2024-01-01 00:00:00+00'",
@@ -279,6 +282,8 @@ TEST(Grammar, NewFormsFailWithAPosition) {
       {Dialect::DuckDb, "xs[1:2:3]", "sql parser error: Expected: ], found: : at Line: 1, Column: 7"},
       {Dialect::DuckDb, "xs[1:2][", "sql parser error: Expected: an expression, found: EOF"},
       {Dialect::Databricks, "cast(x as array<int)", "sql parser error: Expected: >, found: ) at Line: 1, Column: 20"},
+      {Dialect::Databricks, "x::array<int>> 1", "sql parser error: Expected: end of the type, found: >> at Line: 1, Column: 13"},
+      {Dialect::Databricks, "cast(x as struct(a array<int>>))", "sql parser error: Expected: ), found: >> at Line: 1, Column: 29"},
       {Dialect::Postgres, "name collate", "sql parser error: Expected: collation name, found: EOF"},
       {Dialect::DuckDb, "{'a' 1}", "sql parser error: Expected: :, found: 1 at Line: 1, Column: 6"},
       {Dialect::Postgres, "trim(both 'x' name)", "sql parser error: Expected: FROM, found: name at Line: 1, Column: 15"},
