@@ -144,7 +144,7 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .named_colon_equals = false, .xor_operator = true, .colon_paths = true, .bracket_lists = true,
      .array_keyword = false, .brace_structs = true, .angle_types = false, .arrow_lambdas = true, .typed_lambdas = true,
      .keyword_lambdas = false, .quantified_compare = true, .like_any = true, .similar_to = false, .rlike = true,
-     .glob = false, .between_symmetric = false, .postfix_null = false, .extract_string = false,
+     .glob = false, .between_symmetric = false, .postfix_null = false, .extract_string = true,
      .extract_comma = true, .set_minus = true, .values_lists = false, .predicate_power = power::kPredicate, .is_power = power::kIs,
      .date_keywords = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::CaseWhen,
      .bucket_head = "date_trunc('", .bucket_middle = "', ", .file_scans = false, .group_by_ordinals = true},

@@ -1036,21 +1036,32 @@ class Parser {
   // ---- lambdas (call arguments only) ----
 
   // The index of the `->` that follows a lambda's parameters starting here,
-  // or 0. Parameters: a name; a name and a type (Snowflake); or a
-  // parenthesised list of those. The scan is bounded, as parameter lists are
-  // short.
+  // or 0. Parameters: a name, or a parenthesised list of names; with
+  // Snowflake's types, a name and a type or a list of those. The scan is
+  // bounded, as parameter lists are short.
   std::size_t lambda_arrow_at() const {
-    constexpr std::size_t kScan = 64;
+    // Where -> is also JSON access (DuckDB), `name -> 'key'` is that.
+    auto arrow_at = [this](std::size_t k) -> std::size_t {
+      if (!peek(k).is_symbol("->")) return 0;
+      bool json_key = peek(k + 1).kind == TokenKind::String || peek(k + 1).kind == TokenKind::Number;
+      return json_key && find_infix("->", false, dialect_) ? 0 : k;
+    };
     if (is_word_or_quoted(peek())) {
-      // Where -> is also JSON access (DuckDB), `name -> 'key'` is that.
-      if (peek(1).is_symbol("->")) {
-        bool json_key = peek(2).kind == TokenKind::String || peek(2).kind == TokenKind::Number;
-        return json_key && find_infix("->", false, dialect_) ? 0 : 1;
-      }
+      if (peek(1).is_symbol("->")) return arrow_at(1);
       if (!d_.typed_lambdas || peek(1).kind != TokenKind::Word) return 0;
     } else if (!peek().is_symbol("(")) {
       return 0;
+    } else if (!d_.typed_lambdas) {
+      // (a, b) -> ...: names and commas only.
+      std::size_t k = 1;
+      while (is_word_or_quoted(peek(k))) {
+        if (peek(k + 1).is_symbol(")")) return arrow_at(k + 2);
+        if (!peek(k + 1).is_symbol(",")) return 0;
+        k += 2;
+      }
+      return 0;
     }
+    constexpr std::size_t kScan = 64;
     std::size_t depth = 0;
     for (std::size_t k = 0; k < kScan; ++k) {
       const Token& t = peek(k);
@@ -1060,10 +1071,10 @@ class Parser {
       } else if (t.is_symbol(")")) {
         if (depth == 0) return 0;
         --depth;
-      } else if (depth == 0 && (t.is_symbol(",") || (k > 0 && !is_word_or_quoted(t) && !t.is_symbol("->")))) {
-        return 0;
       } else if (depth == 0 && t.is_symbol("->")) {
-        return k;
+        return arrow_at(k);
+      } else if (depth == 0 && (t.is_symbol(",") || !is_word_or_quoted(t))) {
+        return 0;
       } else if (depth > 0 && !is_word_or_quoted(t) && t.kind != TokenKind::Number && !t.is_symbol(",")) {
         return 0;
       }

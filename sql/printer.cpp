@@ -127,46 +127,47 @@ class Printer {
     return !prefix_like(child) && power(child) <= min;
   }
 
-  // The lowest power of a prefix operator at the right end of the printed
-  // operand: an operator that binds tighter than it and follows the operand
-  // would be read as part of that prefix operator's operand.
+  // The lowest power at which the printed operand is still open on its
+  // right: an operator that binds tighter than that and follows the operand
+  // would be read into it (b + c followed by * c reads as b + c * c; NOT b
+  // followed by = c reads as NOT (b = c)). Operands that end in a closed
+  // suffix (x IS NULL, x IN (..), x[i], x::t) are never open.
   std::uint8_t right_open(const Expr& e) const {
     std::uint8_t open = kAtom;
     const Expr* cur = &e;
     while (cur != nullptr) {
       const Expr* next = nullptr;
-      std::uint8_t min = 0;
+      std::uint8_t p = power(*cur);
       if (const Unary* u = cur->as<Unary>()) {
-        open = std::min(open, power(*cur));
         next = u->operand.get();
-        min = power(*cur);
       } else if (cur->is<Lambda>()) {
         return kLambda;
       } else if (const Binary* b = cur->as<Binary>()) {
         next = b->right.get();
-        min = power(*cur);
       } else if (const Between* bt = cur->as<Between>()) {
         next = bt->high.get();
-        min = power(*cur);
       } else if (const Like* l = cur->as<Like>()) {
-        next = l->escape ? l->escape.get() : l->quantifier == Quantifier::None ? l->pattern.get() : nullptr;
-        min = power(*cur);
+        if (l->quantifier != Quantifier::None && !l->escape) break;
+        next = l->escape ? l->escape.get() : l->pattern.get();
       } else if (const IsDistinctFrom* d = cur->as<IsDistinctFrom>()) {
         next = d->right.get();
-        min = power(*cur);
       } else if (const AtTimeZone* z = cur->as<AtTimeZone>()) {
         next = z->zone.get();
-        min = power(*cur);
+      } else if (const Interval* iv = cur->as<Interval>(); iv != nullptr && iv->unit.empty()) {
+        p = kUnary;
+        next = iv->value.get();
+      } else {
+        break;
       }
-      if (next == nullptr || right_needs_parentheses(*next, min)) break;
+      open = std::min(open, p);
+      if (right_needs_parentheses(*next, p)) break;
       cur = next;
     }
     return open;
   }
 
   bool left_needs_parentheses(const Expr& parent, const Expr& child) const {
-    std::uint8_t p = power(parent);
-    if (power(child) < p || right_open(child) < p) return true;
+    if (right_open(child) < power(parent)) return true;
     // Names absorb a following .field, and a type absorbs a following [n] or
     // .name: those operands need their own parentheses.
     if (parent.is<FieldAccess>()) {
@@ -175,9 +176,9 @@ class Printer {
                child.is<Subquery>() || child.is<Array>() || child.is<StructLit>() ||
                (cast != nullptr && cast->kind != CastKind::DoubleColon));
     }
-    if (parent.is<Subscript>() || parent.is<JsonPath>()) {
-      const Cast* c = child.as<Cast>();
-      return c != nullptr && c->kind == CastKind::DoubleColon && parent.is<Subscript>();
+    if (parent.is<Subscript>()) {
+      const Cast* cast = child.as<Cast>();
+      return cast != nullptr && cast->kind == CastKind::DoubleColon;
     }
     return false;
   }

@@ -111,8 +111,9 @@ TEST(Grammar, SpecialArgumentForms) {
        "SUBSTRING(name FROM 2 FOR 3) || SUBSTRING(name FOR 2) || substring(name, 1, 2)"},
       {kPgDuck | kDbx | kSnow, "position('b' in name) + position(x)", "POSITION('b' IN name) + position(x)"},
       {kPgDuck | kDbx, "overlay(name placing 'x' from 2 for 1)", "OVERLAY(name PLACING 'x' FROM 2 FOR 1)"},
-      {kPgDuck, "extract('year' from ts)", "EXTRACT('year' FROM ts)"},
-      {kSnow, "extract(year, ts)", "EXTRACT(YEAR, ts)"},
+      {kPgDuck | kSnow, "extract('year' from ts)", "EXTRACT('year' FROM ts)", kDbx | kTsql},
+      {kSnow, "extract(year, ts) + extract('month', ts)", "EXTRACT(YEAR, ts) + EXTRACT('month', ts)",
+       kPgDuck | kDbx | kTsql},
       {kDuck, "struct_pack(a := 1, b := x)", "struct_pack(a := 1, b := x)"},
       {kPg, "make_interval(days => 1) + f(a := 2)", "make_interval(days => 1) + f(a := 2)"},
   };
@@ -155,6 +156,8 @@ TEST(Grammar, Lambdas) {
       {kDuck, "list_transform(xs, lambda x: x + 1)", "list_transform(xs, LAMBDA x: x + 1)"},
       // DuckDB: a name and a key after -> is JSON access
       {kDuck, "f(doc -> 'a')", "f(doc -> 'a')"},
+      {kDuck, "f((a is null) -> 'k', (x) -> 'k')", "f((a IS NULL) -> 'k', (x) -> 'k')"},
+      {kDuck, "f(a isnull -> b)", "f(a IS NULL -> b)"},
   };
   CHECK_ROWS(rows);
 }
