@@ -77,7 +77,8 @@ void apply_metric_filter(ExprPtr& node, sql::Dialect dialect, const Expr& condit
 void wrap_arguments_in_case(Function& call, const Expr& condition) {
   if (call.args_kind != ArgsKind::List) return;
   for (FunctionArg& arg : call.args) {
-    if (arg.name) continue;
+    // A lambda is a function, not a value: CASE cannot hold it.
+    if (arg.name || arg.value->is<Lambda>()) continue;
     if (const Wildcard* w = arg.value->as<Wildcard>()) {
       if (w->qualifier.empty()) arg.value = case_when(clone(condition), make(NumberLit{"1"}));
       continue;

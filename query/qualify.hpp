@@ -48,8 +48,8 @@ bool is_aggregate_function(std::span<const sql::Ident> name);
 void apply_metric_filter(sql::ExprPtr& node, sql::Dialect dialect, const sql::Expr& condition);
 
 // Each unnamed argument a becomes CASE WHEN condition THEN a END, and `*`
-// becomes CASE WHEN condition THEN 1 END; t.*, named arguments, a subquery
-// argument and a call without arguments stay as they are.
+// becomes CASE WHEN condition THEN 1 END; t.*, named arguments, lambdas, a
+// subquery argument and a call without arguments stay as they are.
 void wrap_arguments_in_case(sql::Function& call, const sql::Expr& condition);
 
 // CASE WHEN condition THEN value END.

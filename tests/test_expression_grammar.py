@@ -22,7 +22,7 @@ models:
 COLUMNS = ["amount", "name", "payload", "tags", "doc", "ts", "xs", "x", "status"]
 
 
-def model_file(metrics):
+def model_file(metrics, filters=()):
     lines = ["version: 1", "source:", "  format: parquet", "  location: data/events.parquet", "table:",
              "  name: events", "columns:"]
     for column in COLUMNS:
@@ -30,6 +30,9 @@ def model_file(metrics):
     lines.append("metrics:")
     for i, expr in enumerate(metrics):
         lines += [f"  - name: m{i}", f"    expr: {json.dumps(expr)}"]
+        if filters:
+            lines.append("    filters:")
+            lines += [f"      - {json.dumps(f)}" for f in filters]
     return "\n".join(lines) + "\n"
 
 
@@ -142,6 +145,15 @@ def test_qualification_inside_and_around_new_forms(make_project, dialect, expr, 
         assert text in sql, sql
     for text in absent:
         assert text not in sql, sql
+
+
+def test_a_metric_filter_reaches_values_not_lambdas(make_project):
+    # CASE cannot hold a lambda, so a lambda argument of an aggregate stays as
+    # it is while the filter reaches the values.
+    expr = "SUM(amount, x -> x + 1)"
+    root = make_project({"semantic.yml": MANIFEST, "models/events.yml": model_file([expr], ["status = 'paid'"])})
+    sql = tarvex.generate_sql(root, {"metrics": ["m0"]}, dialect="snowflake")
+    assert "SUM(CASE WHEN \"events\".\"status\" = 'paid' THEN \"events\".\"amount\" END, x -> x + 1)" in sql, sql
 
 
 @pytest.mark.parametrize(
