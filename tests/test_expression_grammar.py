@@ -22,10 +22,10 @@ models:
 COLUMNS = ["amount", "name", "payload", "tags", "doc", "ts", "xs", "x", "status"]
 
 
-def model_file(metrics, filters=()):
+def model_file(metrics, filters=(), columns=COLUMNS):
     lines = ["version: 1", "source:", "  format: parquet", "  location: data/events.parquet", "table:",
              "  name: events", "columns:"]
-    for column in COLUMNS:
+    for column in columns:
         lines += [f"  - name: {column}", "    type: string"]
     lines.append("metrics:")
     for i, expr in enumerate(metrics):
@@ -173,3 +173,73 @@ def test_new_forms_fail_as_bad_expression_with_a_position(make_project, dialect,
         tarvex.generate_sql(root, {"metrics": ["m0"]}, dialect=dialect)
     error = json.loads(str(failure.value))
     assert error == {"code": "bad_expression", "expr": expr, "message": message}
+
+
+# The engine's own parse tree of each text and of its printed form are the
+# same tree: the printed SQL means what the model wrote (parentheses,
+# keyword case and spelling variants such as ISNULL aside, which the engines
+# do not keep). No name here is a column, so nothing is qualified.
+MEANING_TEXTS = {
+    "postgres": [
+        "a || b + c", "a & b | c # d", "a ^ b * c", "-a ^ b", "~ a + b", "|/ a + @ b",
+        "a -> 'x' ->> 'y' = 'z'", "a #>> '{a}' || b", "a ?| ARRAY['k'] AND a @> b",
+        "NOT a = b AND c IS NULL", "a IS DISTINCT FROM b = c", "x ISNULL OR y NOTNULL",
+        "a BETWEEN SYMMETRIC b + 1 AND c", "a LIKE b || c ESCAPE '!'", "a ~ b || c", "a !~* b",
+        "x = ANY (ARRAY[1, 2]) AND y <> ALL (ARRAY[3]) AND z LIKE ANY (ARRAY['a'])",
+        "ts AT TIME ZONE 'UTC' + INTERVAL '1 day'", "name COLLATE \"C\" || 'x'", "(address).city",
+        "xs[1:2][1] + xs[:2][1]", "$$a$$ || $t$b$t$", "SUBSTRING(a FROM 2 FOR 3)", "TRIM(BOTH 'x' FROM a)",
+        "POSITION('a' IN b || c)", "OVERLAY(a PLACING 'b' FROM 2)", "x::int[] || y::varchar(3)",
+        "x IN (SELECT 1 UNION SELECT 2 INTERSECT SELECT 3 EXCEPT (SELECT 4))", "x IN (VALUES (1), (2))",
+        "0x1F + 1_000", "TIMESTAMP WITH TIME ZONE '2024-01-01 00:00:00+00'", "f(a := 1, b => 2)",
+        "a = b IS NULL", "NOT a IS NULL", "- - a", "a - (b - c)", "NOT (a AND b)", "a % b ^ c", "a ^ -b",
+        "(a ^ b) ^ c", "a ^ (b ^ c)", "a || (b || c)", "@ -a", "x NOT BETWEEN 1 AND 2 = y",
+    ],
+    "duckdb": [
+        "a || b + c", "a // 2 * 3", "2 * 3 ** 2", "a & b | c", "~ a + 1", "a -> 'x' ->> 'y' = 'z'",
+        "f(xs, x -> x + 1, (p, q) -> p * q)", "f(xs, lambda x: x + 1)", "[1, 2][2:]", "{'k': 1}.k",
+        "a GLOB 'x' OR a SIMILAR TO 'y' OR a ~ 'z'", "NOT a = b", "a ISNULL AND b NOTNULL",
+        "name COLLATE nocase = 'x'", "x = ANY ([1, 2])", "x IN (VALUES (1), (2))", "TRIM(LEADING 'x' FROM a)",
+        "$$a$$ || $q$b$q$", "1_000 + 2", "CAST(x AS STRUCT(a INT)).a", "struct_pack(a := 1)",
+        "(a = b) IS NOT UNKNOWN", "x IN (WITH w AS (SELECT 1) SELECT * FROM w UNION ALL SELECT 2)",
+        "EXTRACT('year' FROM ts) + POSITION('a' IN b)", "ARRAY[1, 2][1]",
+        "a ** (b ** c)", "a // (b // c)", "~ (a + b)", "(~ a) + b", "a -> ('k' || 'j')", "(a -> 'k') || 'j'",
+        "-a ** 2", "(-a) ** 2", "a IS NULL -> 'k'", "[1][1:2][1]",
+    ],
+}
+
+
+def printed_expressions(make_project, dialect, texts):
+    root = make_project({"semantic.yml": MANIFEST, "models/events.yml": model_file(texts, columns=["unused"])})
+    out = []
+    for i in range(len(texts)):
+        sql = tarvex.generate_sql(root, {"metrics": [f"m{i}"]}, dialect=dialect)
+        head, tail = "SELECT\n  ", f' AS "m{i}"\nFROM'
+        assert sql.startswith(head) and tail in sql, sql
+        out.append(sql[len(head):sql.index(tail)])
+    return out
+
+
+def without_locations(tree):
+    if isinstance(tree, dict):
+        return {k: without_locations(v) for k, v in tree.items() if "location" not in k}
+    if isinstance(tree, list):
+        return [without_locations(v) for v in tree]
+    return tree
+
+
+def engine_tree(dialect, expr):
+    if dialect == "duckdb":
+        text = duckdb.sql("SELECT json_serialize_sql($1)", params=[f"SELECT {expr}"]).fetchall()[0][0]
+    else:
+        pglast = pytest.importorskip("pglast")
+        text = pglast.parser.parse_sql_json(f"SELECT {expr}")
+    tree = json.loads(text)
+    assert not tree.get("error"), (expr, tree)
+    return without_locations(tree)
+
+
+@pytest.mark.parametrize("dialect", sorted(MEANING_TEXTS))
+def test_the_engine_reads_the_printed_text_as_the_written_one(make_project, dialect):
+    texts = MEANING_TEXTS[dialect]
+    for text, printed in zip(texts, printed_expressions(make_project, dialect, texts)):
+        assert engine_tree(dialect, printed) == engine_tree(dialect, text), f"{text}\n  printed as {printed}"
