@@ -41,7 +41,7 @@ void BM_QualifyAndPrint(benchmark::State& state) {
     for (const char* text : kExpressions) {
       auto e = qualify_expression(text, model, dialect);
       out.clear();
-      sql::print_expression(out, **e);
+      sql::print_expression(out, **e, dialect);
       benchmark::DoNotOptimize(out.data());
     }
   }
@@ -60,7 +60,7 @@ void BM_MetricWithFilters(benchmark::State& state) {
   for (auto _ : state) {
     auto e = qualify_metric(metric, model, dialect);
     out.clear();
-    sql::print_expression(out, **e);
+    sql::print_expression(out, **e, dialect);
     benchmark::DoNotOptimize(out.data());
   }
 }

@@ -62,7 +62,7 @@ void check_reprint(const std::string& printed, bool tolerate_nesting, std::strin
     fuzz::fail("printed expression does not parse again",
                again.error() + "\n    printed: " + printed + "\n    from: " + std::string(origin));
   }
-  std::string reprinted = sql::print_expression(**again);
+  std::string reprinted = sql::print_expression(**again, dialect);
   fuzz::check(reprinted == printed, "printed expression parses to a different print",
               printed + "\n    reprinted: " + reprinted + "\n    from: " + std::string(origin));
 }
@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!parsed) {
     check_parse_error(parsed.error(), line_breaks, fuzz::is_valid_utf8(parts[0]));
   } else {
-    std::string printed = sql::print_expression(**parsed);
+    std::string printed = sql::print_expression(**parsed, dialect);
     fuzz::check(fuzz::is_valid_utf8(printed) || !fuzz::is_valid_utf8(parts[0]), "printed expression is not UTF-8",
                 printed);
     check_reprint(printed, false, parts[0]);
@@ -97,6 +97,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   fuzz::check(parsed.has_value(), "an expression that does not parse was qualified");
-  check_reprint(sql::print_expression(**qualified), true, input);
+  check_reprint(sql::print_expression(**qualified, dialect), true, input);
   return 0;
 }

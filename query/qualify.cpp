@@ -40,15 +40,29 @@ std::expected<ExprPtr, PlanError> qualify_expression(std::string_view text, cons
   if (!parsed) return std::unexpected(PlanError::bad_expression(std::string(text), std::move(parsed.error())));
   ExprPtr expr = std::move(*parsed);
   const Quote quote = qualified_quote(dialect);
-  const auto children = [dialect](Expr& node, std::vector<ExprPtr*>& out) {
-    outer_child_slots(node, out);
-    const Function* call = node.as<Function>();
-    if (call == nullptr) return;
-    if (const auto part = date_part_argument(*call, dialect)) {
-      std::erase(out, &node.as<Function>()->args[*part].value);
-    }
-  };
-  walk_with(expr, [&](ExprPtr& node) { qualify_column(node, model, quote); }, children);
+  // A name inside a nested query resolves against that query's own FROM
+  // first; a lambda parameter is never a column, even where the model has
+  // one of that name; and a date part is a word of the function, not a name.
+  LambdaNames lambdas;
+  walk_scoped_with(
+      expr,
+      [&](ExprPtr& node) {
+        const Identifier* id = node->as<Identifier>();
+        if (id != nullptr && !lambdas.binds(id->name)) qualify_column(node, model, quote);
+      },
+      [dialect](Expr& node, std::vector<ChildSlot>& out) {
+        child_slots(node, out);
+        Function* call = node.as<Function>();
+        if (call == nullptr) return;
+        if (const auto part = date_part_argument(*call, dialect)) {
+          const ExprPtr* skipped = &call->args[*part].value;
+          std::erase_if(out, [skipped](const ChildSlot& c) { return c.slot == skipped; });
+        }
+      },
+      [&](const Expr& parent, SlotScope scope) {
+        return scope != SlotScope::NestedQuery && lambdas.enter(parent, scope);
+      },
+      [&](const Expr& parent, SlotScope scope) { lambdas.leave(parent, scope); });
   return expr;
 }
 
@@ -85,7 +99,8 @@ bool wrap_arguments_in_case(Function& call, const Expr& condition) {
   bool wrapped = false;
   for (std::size_t i = 0; i < call.args.size(); ++i) {
     FunctionArg& arg = call.args[i];
-    if (arg.name) continue;
+    // A lambda is a function, not a value: CASE cannot hold it.
+    if (arg.name || arg.value->is<Lambda>()) continue;
     if (const Wildcard* w = arg.value->as<Wildcard>()) {
       if (w->qualifier.empty()) {
         arg.value = case_when(clone(condition), make(NumberLit{"1"}));

@@ -1,14 +1,14 @@
 // Column qualification and metric filters: the system's own rewrites of
 // parsed expression trees.
 //
-// Use by the renderer, per metric: qualify_metric, then print. Query
-// filters: qualify_expression each, then fold them with and_all and print
-// the one condition.
+// Use by the renderer, per metric: qualify_metric, then print for the
+// dialect. Query filters: qualify_expression each, then fold them with
+// and_all and print the one condition.
 //
 // Both rewrites stay in the outer query: a name inside a nested query
 // (IN (SELECT ..), EXISTS (..), a scalar subquery) resolves against that
 // query's own FROM first, so it is left as written, and the aggregates in
-// there are not the metric's.
+// there are not the metric's. A lambda parameter is never taken for a column.
 #pragma once
 
 #include <cstddef>

@@ -174,7 +174,7 @@ class Renderer {
     auto expr = qualify_metric(metric, *plan_.base, dialect_);
     if (!expr) return std::move(expr.error());
     std::string item;
-    sql::print_expression(item, **expr);
+    sql::print_expression(item, **expr, dialect_);
     item += " AS ";
     quote(item, metric.name);
     items_.push_back(std::move(item));
@@ -211,7 +211,7 @@ class Renderer {
       conditions.push_back(std::move(*condition));
     }
     const sql::ExprPtr combined = and_all(std::move(conditions));
-    sql::print_expression(where, *combined);
+    sql::print_expression(where, *combined, dialect_);
     return where;
   }
 

@@ -1,145 +1,172 @@
 #include "sql/ast.hpp"
 
-#include <concepts>
 #include <type_traits>
-
-#include "core/invariant.hpp"
 
 namespace tarvex::sql {
 
 namespace {
 
+template <typename T>
+struct is_vector : std::false_type {};
+template <typename T>
+struct is_vector<std::vector<T>> : std::true_type {};
+template <typename T>
+struct is_optional : std::false_type {};
+template <typename T>
+struct is_optional<std::optional<T>> : std::true_type {};
+
+// A struct that lists its fields (and so may hold children).
+template <typename T>
+concept Zipped = requires(T& t) { T::zip(std::declval<int&>(), t, t); };
+
+template <typename T>
+constexpr bool is_leaf_kind = !Zipped<T>;
+
+// Collects the child slots of one node with their scope. Nested structs are
+// followed by plain recursion: their nesting is fixed by the types, and every
+// ExprPtr ends it.
 template <typename Slot>
 struct SlotCollector {
-  std::vector<Slot*>& out;
+  std::vector<Slot>& out;
+  SlotScope scope = SlotScope::Same;
 
-  template <typename P>
-  void add(P& p) {
-    out.push_back(&p);
-  }
-  template <typename V>
-  void add_all(V& items) {
-    for (auto& item : items) out.push_back(&item);
-  }
-  template <typename V>
-  void add_order(V& items) {
-    for (auto& item : items) out.push_back(&item.expr);
-  }
-  template <typename S>
-  void add_select(S& q) {
-    add(q.top);
-    for (auto& item : q.items) add(item.expr);
-    for (auto& from : q.from) {
-      add(from.table.subquery);
-      for (auto& join : from.joins) {
-        add(join.table.subquery);
-        add(join.on);
+  template <typename X, typename Y>
+  void operator()(X& x, Y&) {
+    using T = std::remove_const_t<X>;
+    if constexpr (std::is_same_v<T, ExprPtr>) {
+      if constexpr (std::is_same_v<Slot, ChildSlot>) {
+        out.push_back(ChildSlot{&x, scope});
+      } else {
+        out.push_back(&x);
       }
+    } else if constexpr (std::is_same_v<T, SelectPtr>) {
+      if (!x) return;
+      SlotScope outer = std::exchange(scope, SlotScope::NestedQuery);
+      Select::zip(*this, *x, *x);
+      scope = outer;
+    } else if constexpr (is_vector<T>::value) {
+      if constexpr (Zipped<typename T::value_type> || std::is_same_v<typename T::value_type, ExprPtr> ||
+                    is_vector<typename T::value_type>::value) {
+        for (auto& item : x) (*this)(item, item);
+      }
+    } else if constexpr (is_optional<T>::value) {
+      // An optional list (WITHIN GROUP's ORDER BY) holds children as much as
+      // an optional clause does.
+      if (x) (*this)(*x, *x);
+    } else if constexpr (Zipped<T>) {
+      T::zip(*this, x, x);
     }
-    add(q.where);
-    add_all(q.group_by);
-    add(q.having);
-    add_order(q.order_by);
-    add(q.limit);
-    add(q.offset);
   }
-  template <typename S>
-  void add_query(S& q) {
-    if (q) add_select(*q);
-  }
-
 };
 
 template <typename Slot, typename E>
-void collect(E& node, std::vector<Slot*>& out) {
-  SlotCollector<Slot> c{out};
+void collect(E& node, std::vector<Slot>& out) {
   std::visit(
-      [&c](auto& n) {
-        using T = std::remove_cvref_t<decltype(n)>;
-        if constexpr (std::is_same_v<T, Interval>) {
-          c.add(n.value);
-        } else if constexpr (std::is_same_v<T, Unary>) {
-          c.add(n.operand);
-        } else if constexpr (std::is_same_v<T, Binary> || std::is_same_v<T, IsDistinctFrom>) {
-          c.add(n.left);
-          c.add(n.right);
-        } else if constexpr (std::is_same_v<T, IsCheck>) {
-          c.add(n.operand);
-        } else if constexpr (std::is_same_v<T, Between>) {
-          c.add(n.operand);
-          c.add(n.low);
-          c.add(n.high);
-        } else if constexpr (std::is_same_v<T, InList>) {
-          c.add(n.operand);
-          c.add_all(n.items);
-        } else if constexpr (std::is_same_v<T, InSubquery>) {
-          c.add(n.operand);
-          c.add_query(n.query);
-        } else if constexpr (std::is_same_v<T, Like>) {
-          c.add(n.operand);
-          c.add(n.pattern);
-          c.add(n.escape);
-        } else if constexpr (std::is_same_v<T, Case>) {
-          c.add(n.operand);
-          for (auto& b : n.branches) {
-            c.add(b.when);
-            c.add(b.then);
-          }
-          c.add(n.otherwise);
-        } else if constexpr (std::is_same_v<T, Cast> || std::is_same_v<T, Extract> || std::is_same_v<T, Nested>) {
-          if constexpr (std::is_same_v<T, Nested>) {
-            c.add(n.inner);
-          } else {
-            c.add(n.operand);
-          }
-        } else if constexpr (std::is_same_v<T, Exists> || std::is_same_v<T, Subquery>) {
-          c.add_query(n.query);
-        } else if constexpr (std::is_same_v<T, Tuple>) {
-          c.add_all(n.items);
-        } else if constexpr (std::is_same_v<T, Subscript>) {
-          c.add(n.operand);
-          c.add(n.index);
-        } else if constexpr (std::is_same_v<T, AtTimeZone>) {
-          c.add(n.operand);
-          c.add(n.zone);
-        } else if constexpr (std::is_same_v<T, Function>) {
-          for (auto& a : n.args) c.add(a.value);
-          c.add_order(n.order_by);
-          c.add_query(n.subquery);
-          if (n.within_group) c.add_order(*n.within_group);
-          c.add(n.filter);
-          if (n.over && n.over->spec) {
-            auto& spec = *n.over->spec;
-            c.add_all(spec.partition_by);
-            c.add_order(spec.order_by);
-            if (spec.frame) {
-              c.add(spec.frame->start.offset);
-              if (spec.frame->end) c.add(spec.frame->end->offset);
-            }
-          }
+      [&out](auto& n) {
+        using T = std::remove_const_t<std::remove_reference_t<decltype(n)>>;
+        if constexpr (std::is_same_v<T, Lambda> && std::is_same_v<Slot, ChildSlot>) {
+          out.push_back(ChildSlot{&n.body, SlotScope::LambdaBody});
+        } else if constexpr (Zipped<T>) {
+          SlotCollector<Slot> c{out};
+          T::zip(c, n, n);
         }
       },
       node.node);
 }
 
-// Node kinds that never hold a child.
 bool is_leaf(const Expr& e) {
+  return std::visit([](const auto& n) { return is_leaf_kind<std::remove_cvref_t<decltype(n)>>; }, e.node);
+}
+
+// Copies a node's own data; its child slots stay empty and are reported as
+// (original child, slot of the copy) pairs for the caller's loop to fill.
+struct Shell {
+  std::vector<std::pair<const Expr*, ExprPtr*>>& pending;
+
+  template <typename T>
+  void operator()(T& dst, const T& src) {
+    if constexpr (std::is_same_v<T, ExprPtr>) {
+      if (src) pending.emplace_back(src.get(), &dst);
+    } else if constexpr (std::is_same_v<T, SelectPtr>) {
+      if (!src) return;
+      dst = std::make_unique<Select>();
+      Select::zip(*this, *dst, *src);
+    } else if constexpr (is_vector<T>::value) {
+      dst.resize(src.size());
+      for (std::size_t i = 0; i < src.size(); ++i) (*this)(dst[i], src[i]);
+    } else if constexpr (is_optional<T>::value) {
+      if (!src) return;
+      dst.emplace();
+      (*this)(*dst, *src);
+    } else if constexpr (Zipped<T>) {
+      T::zip(*this, dst, src);
+    } else {
+      dst = src;
+    }
+  }
+};
+
+ExprPtr shell_of(const Expr& e, std::vector<std::pair<const Expr*, ExprPtr*>>& pending) {
   return std::visit(
-      [](const auto& n) {
-        using T = std::remove_cvref_t<decltype(n)>;
-        return std::is_same_v<T, Identifier> || std::is_same_v<T, CompoundIdentifier> ||
-               std::is_same_v<T, Wildcard> || std::is_same_v<T, NumberLit> || std::is_same_v<T, StringLit> ||
-               std::is_same_v<T, BoolLit> || std::is_same_v<T, NullLit> || std::is_same_v<T, TypedString>;
+      [&pending](const auto& src) {
+        using T = std::remove_cvref_t<decltype(src)>;
+        if constexpr (is_leaf_kind<T>) {
+          return ExprPtr(new Expr(Node(std::in_place_type<T>, src)));
+        } else {
+          ExprPtr copy(new Expr(std::in_place_type<T>));
+          Shell shell{pending};
+          T::zip(shell, std::get<T>(copy->node), src);
+          return copy;
+        }
       },
       e.node);
 }
 
-ExprPtr shallow_copy(const Expr& e) { return ExprPtr(new Expr(Node(e.node))); }
+// Compares two nodes' own data and pairs up their children.
+struct Compare {
+  std::vector<std::pair<const Expr*, const Expr*>>& pending;
+  bool same = true;
+
+  template <typename T>
+  void operator()(const T& a, const T& b) {
+    if (!same) return;
+    if constexpr (std::is_same_v<T, ExprPtr>) {
+      if (static_cast<bool>(a) != static_cast<bool>(b)) {
+        same = false;
+      } else if (a) {
+        pending.emplace_back(a.get(), b.get());
+      }
+    } else if constexpr (std::is_same_v<T, SelectPtr>) {
+      if (static_cast<bool>(a) != static_cast<bool>(b)) {
+        same = false;
+      } else if (a) {
+        Select::zip(*this, *a, *b);
+      }
+    } else if constexpr (is_vector<T>::value) {
+      if (a.size() != b.size()) {
+        same = false;
+        return;
+      }
+      for (std::size_t i = 0; i < a.size() && same; ++i) (*this)(a[i], b[i]);
+    } else if constexpr (is_optional<T>::value) {
+      if (a.has_value() != b.has_value()) {
+        same = false;
+      } else if (a) {
+        (*this)(*a, *b);
+      }
+    } else if constexpr (Zipped<T>) {
+      T::zip(*this, a, b);
+    } else {
+      same = a == b;
+    }
+  }
+};
 
 }  // namespace
 
-void child_slots(Expr& node, std::vector<ExprPtr*>& out) { collect<ExprPtr>(node, out); }
-void child_slots(const Expr& node, std::vector<const ExprPtr*>& out) { collect<const ExprPtr>(node, out); }
+void child_slots(Expr& node, std::vector<ExprPtr*>& out) { collect<ExprPtr*>(node, out); }
+void child_slots(const Expr& node, std::vector<const ExprPtr*>& out) { collect<const ExprPtr*>(node, out); }
+void child_slots(Expr& node, std::vector<ChildSlot>& out) { collect<ChildSlot>(node, out); }
 
 void ExprPtr::reset() {
   Expr* root = std::exchange(p_, nullptr);
@@ -164,59 +191,32 @@ void ExprPtr::reset() {
   }
 }
 
-SelectPtr::SelectPtr(const SelectPtr& o) : p_(o.p_ ? std::make_unique<Select>(*o.p_) : nullptr) {}
-SelectPtr& SelectPtr::operator=(const SelectPtr& o) {
-  if (this != &o) p_ = o.p_ ? std::make_unique<Select>(*o.p_) : nullptr;
-  return *this;
-}
-SelectPtr::SelectPtr(SelectPtr&&) noexcept = default;
-SelectPtr& SelectPtr::operator=(SelectPtr&&) noexcept = default;
-SelectPtr::~SelectPtr() = default;
-
-bool operator==(const SelectPtr& a, const SelectPtr& b) {
-  if (!a.p_ || !b.p_) return !a.p_ && !b.p_;
-  return *a.p_ == *b.p_;
-}
-
 ExprPtr clone(const Expr& e) {
-  ExprPtr root = shallow_copy(e);
-  std::vector<std::pair<const Expr*, Expr*>> pending{{&e, root.get()}};
-  std::vector<const ExprPtr*> from;
-  std::vector<ExprPtr*> to;
+  std::vector<std::pair<const Expr*, ExprPtr*>> pending;
+  ExprPtr root = shell_of(e, pending);
   while (!pending.empty()) {
-    auto [src, dst] = pending.back();
+    auto [src, slot] = pending.back();
     pending.pop_back();
-    from.clear();
-    to.clear();
-    child_slots(*src, from);
-    child_slots(*dst, to);
-    require(from.size() == to.size(), "a copied node has the shape of its original");
-    for (std::size_t i = 0; i < from.size(); ++i) {
-      if (!*from[i]) continue;
-      *to[i] = shallow_copy(**from[i]);
-      pending.emplace_back(from[i]->get(), to[i]->get());
-    }
+    // The slot lives in a node that is already in place and never moves.
+    *slot = shell_of(*src, pending);
   }
   return root;
 }
 
 bool same_tree(const Expr& a, const Expr& b) {
   std::vector<std::pair<const Expr*, const Expr*>> pending{{&a, &b}};
-  std::vector<const ExprPtr*> left;
-  std::vector<const ExprPtr*> right;
   while (!pending.empty()) {
     auto [x, y] = pending.back();
     pending.pop_back();
-    // Node equality compares each node's own data and which children exist.
-    if (!(x->node == y->node)) return false;
-    left.clear();
-    right.clear();
-    child_slots(*x, left);
-    child_slots(*y, right);
-    if (left.size() != right.size()) return false;
-    for (std::size_t i = 0; i < left.size(); ++i) {
-      if (*left[i]) pending.emplace_back(left[i]->get(), right[i]->get());
-    }
+    if (x->node.index() != y->node.index()) return false;
+    Compare compare{pending};
+    std::visit(
+        [&compare, y](const auto& left) {
+          using T = std::remove_cvref_t<decltype(left)>;
+          compare(left, std::get<T>(y->node));
+        },
+        x->node);
+    if (!compare.same) return false;
   }
   return true;
 }

@@ -1,55 +1,32 @@
 #include "sql/printer.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <type_traits>
 
-#include "sql/dialect.hpp"
+#include "sql/operators.hpp"
 
 namespace tarvex::sql {
 
 namespace {
 
-std::string_view binary_text(BinaryOp op) {
-  switch (op) {
-    case BinaryOp::Or: return " OR ";
-    case BinaryOp::Xor: return " XOR ";
-    case BinaryOp::And: return " AND ";
-    case BinaryOp::Eq: return " = ";
-    case BinaryOp::NotEq: return " <> ";
-    case BinaryOp::BangEq: return " != ";
-    case BinaryOp::Lt: return " < ";
-    case BinaryOp::LtEq: return " <= ";
-    case BinaryOp::Gt: return " > ";
-    case BinaryOp::GtEq: return " >= ";
-    case BinaryOp::Concat: return " || ";
-    case BinaryOp::Plus: return " + ";
-    case BinaryOp::Minus: return " - ";
-    case BinaryOp::Multiply: return " * ";
-    case BinaryOp::Divide: return " / ";
-    case BinaryOp::Modulo: return " % ";
-  }
-  return " ";
-}
-
-bool is_or(const Expr& e) {
-  const Binary* b = e.as<Binary>();
-  return b != nullptr && (b->op == BinaryOp::Or || b->op == BinaryOp::Xor);
-}
-
-// An AND operand whose top is OR or XOR: only trees that the system builds
-// have one (parsed text keeps its own parentheses as Nested nodes).
-bool needs_parentheses(const Expr& parent, const Expr& child) {
-  const Binary* b = parent.as<Binary>();
-  return b != nullptr && b->op == BinaryOp::And && is_or(child);
-}
+using namespace power;
 
 void print_ident(std::string& out, const Ident& id) {
-  if (id.quote == Quote::None) {
-    out += id.value;
-    return;
+  switch (id.quote) {
+    case Quote::None:
+      out += id.value;
+      return;
+    case Quote::Single:  // a string standing for a name: verbatim
+      out.push_back('\'');
+      out += id.value;
+      out.push_back('\'');
+      return;
+    default: {
+      const char open = static_cast<char>(id.quote);
+      append_quoted(out, open, id.quote == Quote::Bracket ? ']' : open, id.value);
+    }
   }
-  const char open = static_cast<char>(id.quote);
-  append_quoted(out, open, id.quote == Quote::Bracket ? ']' : open, id.value);
 }
 
 void print_name(std::string& out, const std::vector<Ident>& parts) {
@@ -60,8 +37,22 @@ void print_name(std::string& out, const std::vector<Ident>& parts) {
 }
 
 void print_string(std::string& out, const StringLit& s) {
-  if (s.prefix) out.push_back(s.prefix);
-  if (s.escapes) {
+  if (s.quote == '$') {
+    out.push_back('$');
+    out += s.tag;
+    out.push_back('$');
+    out += s.value;
+    out.push_back('$');
+    out += s.tag;
+    out.push_back('$');
+    return;
+  }
+  if (s.prefix == 'U') {
+    out += "U&";
+  } else if (s.prefix) {
+    out.push_back(s.prefix);
+  }
+  if (s.verbatim) {
     out.push_back(s.quote);
     out += s.value;
     out.push_back(s.quote);
@@ -70,9 +61,11 @@ void print_string(std::string& out, const StringLit& s) {
   }
 }
 
+bool prefix_like(const Expr& e) { return e.is<Unary>() || e.is<Lambda>(); }
+
 class Printer {
  public:
-  explicit Printer(std::string& out) : out_(out) {}
+  Printer(std::string& out, Dialect dialect) : out_(out), dialect_(dialect), d_(dialect_info(dialect)) {}
 
   // Infix and postfix chains (a + b + c ...) are built by the parser's loop,
   // so their depth follows the input's length: follow the left-hand spine
@@ -80,7 +73,8 @@ class Printer {
   void expr(const Expr& e) {
     const Expr* cur = &e;
     std::size_t base = spine_.size();
-    while (const Expr* left = spine_left(*cur)) {
+    while (const Expr* left = left_operand(*cur)) {
+      if (left_needs_parentheses(*cur, *left)) break;
       spine_.push_back(cur);
       cur = left;
     }
@@ -93,24 +87,115 @@ class Printer {
   }
 
  private:
-  // The left operand of a chain node, when it can be printed without
-  // parentheses in front of the node's own part.
-  static const Expr* spine_left(const Expr& e) {
-    const Expr* left = left_operand(e);
-    if (left == nullptr || needs_parentheses(e, *left)) return nullptr;
-    return left;
+  // ---- binding powers ----
+
+  std::uint8_t power(const Expr& e) const {
+    return std::visit(
+        [this](const auto& n) -> std::uint8_t {
+          using T = std::decay_t<decltype(n)>;
+          if constexpr (std::is_same_v<T, Binary> || std::is_same_v<T, Unary>) {
+            return power_of(n.op, dialect_);
+          } else if constexpr (std::is_same_v<T, IsCheck> || std::is_same_v<T, IsDistinctFrom>) {
+            return d_.is_power;
+          } else if constexpr (std::is_same_v<T, Between> || std::is_same_v<T, InList> ||
+                               std::is_same_v<T, InSubquery> || std::is_same_v<T, Like>) {
+            return d_.predicate_power;
+          } else if constexpr (std::is_same_v<T, Quantified>) {
+            return kCompare;
+          } else if constexpr (std::is_same_v<T, AtTimeZone>) {
+            return kAtTimeZone;
+          } else if constexpr (std::is_same_v<T, Collate>) {
+            return kCollate;
+          } else if constexpr (std::is_same_v<T, Cast>) {
+            return n.kind == CastKind::DoubleColon ? kPostfix : kAtom;
+          } else if constexpr (std::is_same_v<T, Subscript> || std::is_same_v<T, FieldAccess> ||
+                               std::is_same_v<T, JsonPath>) {
+            return kPostfix;
+          } else if constexpr (std::is_same_v<T, Lambda>) {
+            return kLambda;
+          } else {
+            return kAtom;
+          }
+        },
+        e.node);
   }
 
+  // A right-hand operand (read by the parser at `min` power) is printed in
+  // parentheses when it binds no tighter than that; a prefix operator needs
+  // none there, since it starts an operand of its own.
+  bool right_needs_parentheses(const Expr& child, std::uint8_t min) const {
+    return !prefix_like(child) && power(child) <= min;
+  }
+
+  // The lowest power at which the printed operand is still open on its
+  // right: an operator that binds tighter than that and follows the operand
+  // would be read into it (b + c followed by * c reads as b + c * c; NOT b
+  // followed by = c reads as NOT (b = c)). Operands that end in a closed
+  // suffix (x IS NULL, x IN (..), x[i], x::t) are never open.
+  std::uint8_t right_open(const Expr& e) const {
+    std::uint8_t open = kAtom;
+    const Expr* cur = &e;
+    while (cur != nullptr) {
+      const Expr* next = nullptr;
+      std::uint8_t p = power(*cur);
+      if (const Unary* u = cur->as<Unary>()) {
+        next = u->operand.get();
+      } else if (cur->is<Lambda>()) {
+        return kLambda;
+      } else if (const Binary* b = cur->as<Binary>()) {
+        next = b->right.get();
+      } else if (const Between* bt = cur->as<Between>()) {
+        next = bt->high.get();
+      } else if (const Like* l = cur->as<Like>()) {
+        if (l->quantifier != Quantifier::None && !l->escape) break;
+        next = l->escape ? l->escape.get() : l->pattern.get();
+      } else if (const IsDistinctFrom* d = cur->as<IsDistinctFrom>()) {
+        next = d->right.get();
+      } else if (const AtTimeZone* z = cur->as<AtTimeZone>()) {
+        next = z->zone.get();
+      } else if (const Interval* iv = cur->as<Interval>(); iv != nullptr && iv->unit.empty()) {
+        p = kUnary;
+        next = iv->value.get();
+      } else {
+        break;
+      }
+      open = std::min(open, p);
+      if (right_needs_parentheses(*next, p)) break;
+      cur = next;
+    }
+    return open;
+  }
+
+  bool left_needs_parentheses(const Expr& parent, const Expr& child) const {
+    if (right_open(child) < power(parent)) return true;
+    // Names absorb a following .field, and a type absorbs a following [n] or
+    // .name: those operands need their own parentheses.
+    if (parent.is<FieldAccess>()) {
+      const Cast* cast = child.as<Cast>();
+      return !(child.is<Function>() || child.is<Subscript>() || child.is<FieldAccess>() || child.is<Nested>() ||
+               child.is<Subquery>() || child.is<Array>() || child.is<StructLit>() ||
+               (cast != nullptr && cast->kind != CastKind::DoubleColon));
+    }
+    if (parent.is<Subscript>()) {
+      const Cast* cast = child.as<Cast>();
+      return cast != nullptr && cast->kind == CastKind::DoubleColon;
+    }
+    return false;
+  }
+
+  // The left operand of a chain node.
   static const Expr* left_operand(const Expr& e) {
     return std::visit(
         [](const auto& n) -> const Expr* {
           using T = std::decay_t<decltype(n)>;
-          if constexpr (std::is_same_v<T, Binary> || std::is_same_v<T, IsDistinctFrom>) {
+          if constexpr (std::is_same_v<T, Binary> || std::is_same_v<T, IsDistinctFrom> ||
+                        std::is_same_v<T, Quantified>) {
             return n.left.get();
           } else if constexpr (std::is_same_v<T, IsCheck> || std::is_same_v<T, Between> ||
                                std::is_same_v<T, InList> || std::is_same_v<T, InSubquery> ||
                                std::is_same_v<T, Like> || std::is_same_v<T, Subscript> ||
-                               std::is_same_v<T, AtTimeZone>) {
+                               std::is_same_v<T, AtTimeZone> || std::is_same_v<T, Collate> ||
+                               std::is_same_v<T, FieldAccess> || std::is_same_v<T, JsonPath>) {
             return n.operand.get();
           } else if constexpr (std::is_same_v<T, Cast>) {
             return n.kind == CastKind::DoubleColon ? n.operand.get() : nullptr;
@@ -121,11 +206,15 @@ class Printer {
         e.node);
   }
 
-  void operand(const Expr& parent, const Expr& child) {
-    if (needs_parentheses(parent, child)) {
-      out_.push_back('(');
-      expr(child);
-      out_.push_back(')');
+  void parenthesised(const Expr& e) {
+    out_.push_back('(');
+    expr(e);
+    out_.push_back(')');
+  }
+
+  void right(const Expr& child, std::uint8_t min) {
+    if (right_needs_parentheses(child, min)) {
+      parenthesised(child);
     } else {
       expr(child);
     }
@@ -133,24 +222,33 @@ class Printer {
 
   // The part of a chain node that follows its left operand.
   void suffix(const Expr& e) {
+    const std::uint8_t p = power(e);
     std::visit(
-        [this, &e](const auto& n) {
+        [this, p](const auto& n) {
           using T = std::decay_t<decltype(n)>;
           if constexpr (std::is_same_v<T, Binary>) {
-            out_ += binary_text(n.op);
-            operand(e, *n.right);
+            out_.push_back(' ');
+            out_ += spelling(n.op);
+            out_.push_back(' ');
+            right(*n.right, p);
+          } else if constexpr (std::is_same_v<T, Quantified>) {
+            out_.push_back(' ');
+            out_ += spelling(n.op);
+            out_ += n.quantifier == Quantifier::All ? " ALL " : n.quantifier == Quantifier::Some ? " SOME " : " ANY ";
+            set_operand(*n.right);
           } else if constexpr (std::is_same_v<T, IsDistinctFrom>) {
             out_ += n.negated ? " IS NOT DISTINCT FROM " : " IS DISTINCT FROM ";
-            expr(*n.right);
+            right(*n.right, p);
           } else if constexpr (std::is_same_v<T, IsCheck>) {
             out_ += n.negated ? " IS NOT " : " IS ";
             static constexpr std::string_view kWhat[] = {"NULL", "TRUE", "FALSE", "UNKNOWN"};
             out_ += kWhat[static_cast<int>(n.what)];
           } else if constexpr (std::is_same_v<T, Between>) {
             out_ += n.negated ? " NOT BETWEEN " : " BETWEEN ";
-            expr(*n.low);
+            if (n.symmetric) out_ += "SYMMETRIC ";
+            right(*n.low, p);
             out_ += " AND ";
-            expr(*n.high);
+            right(*n.high, p);
           } else if constexpr (std::is_same_v<T, InList>) {
             out_ += n.negated ? " NOT IN (" : " IN (";
             list(n.items);
@@ -160,20 +258,50 @@ class Printer {
             select(*n.query);
             out_.push_back(')');
           } else if constexpr (std::is_same_v<T, Like>) {
+            static constexpr std::string_view kKinds[] = {"LIKE ", "ILIKE ", "SIMILAR TO ", "RLIKE ", "REGEXP ",
+                                                          "GLOB "};
             out_ += n.negated ? " NOT " : " ";
-            out_ += n.ilike ? "ILIKE " : "LIKE ";
-            expr(*n.pattern);
+            out_ += kKinds[static_cast<int>(n.kind)];
+            if (n.quantifier == Quantifier::None) {
+              right(*n.pattern, p);
+            } else {
+              out_ += n.quantifier == Quantifier::All ? "ALL " : "ANY ";
+              set_operand(*n.pattern);
+            }
             if (n.escape) {
               out_ += " ESCAPE ";
-              expr(*n.escape);
+              right(*n.escape, p);
             }
           } else if constexpr (std::is_same_v<T, Subscript>) {
             out_.push_back('[');
-            expr(*n.index);
+            if (n.index) expr(*n.index);
+            if (n.slice) {
+              out_.push_back(':');
+              if (n.upper) expr(*n.upper);
+            }
             out_.push_back(']');
           } else if constexpr (std::is_same_v<T, AtTimeZone>) {
             out_ += " AT TIME ZONE ";
-            expr(*n.zone);
+            right(*n.zone, p);
+          } else if constexpr (std::is_same_v<T, Collate>) {
+            out_ += " COLLATE ";
+            out_ += n.collation;
+          } else if constexpr (std::is_same_v<T, FieldAccess>) {
+            out_.push_back('.');
+            print_ident(out_, n.field);
+          } else if constexpr (std::is_same_v<T, JsonPath>) {
+            out_.push_back(':');
+            for (std::size_t i = 0; i < n.steps.size(); ++i) {
+              const PathStep& step = n.steps[i];
+              if (step.key) {
+                if (i) out_.push_back('.');
+                print_ident(out_, *step.key);
+              } else {
+                out_.push_back('[');
+                expr(*step.index);
+                out_.push_back(']');
+              }
+            }
           } else if constexpr (std::is_same_v<T, Cast>) {
             out_ += "::";
             out_ += n.type.text;
@@ -182,9 +310,23 @@ class Printer {
         e.node);
   }
 
+  // The parenthesised right side of ANY/ALL and LIKE ANY: a list, a query or
+  // one expression in parentheses.
+  void set_operand(const Expr& e) {
+    if (e.is<Nested>() || e.is<Tuple>() || e.is<Subquery>()) {
+      expr(e);
+    } else {
+      parenthesised(e);
+    }
+  }
+
   void node(const Expr& e) {
     if (const Expr* left = left_operand(e)) {
-      operand(e, *left);
+      if (left_needs_parentheses(e, *left)) {
+        parenthesised(*left);
+      } else {
+        expr(*left);
+      }
       suffix(e);
       return;
     }
@@ -215,20 +357,20 @@ class Printer {
   }
   void print(const Interval& n) {
     out_ += "INTERVAL ";
-    expr(*n.value);
+    right(*n.value, kUnary);
     if (!n.unit.empty()) {
       out_.push_back(' ');
       out_ += n.unit;
     }
   }
   void print(const Unary& n) {
-    switch (n.op) {
-      case UnaryOp::Not: out_ += "NOT "; break;
-      case UnaryOp::Minus: out_.push_back('-'); break;
-      case UnaryOp::Plus: out_.push_back('+'); break;
-    }
+    std::string_view op = spelling(n.op);
+    out_ += op;
+    // Word operators and the symbols that could fuse with what follows get a
+    // space; - and + stay attached.
+    if (n.op != UnaryOp::Minus && n.op != UnaryOp::Plus) out_.push_back(' ');
     std::size_t at = out_.size();
-    expr(*n.operand);
+    right(*n.operand, power_of(n.op, dialect_));
     // "- -x" must not become a line comment.
     if (n.op == UnaryOp::Minus && at < out_.size() && out_[at] == '-') out_.insert(at, 1, ' ');
   }
@@ -261,8 +403,62 @@ class Printer {
   void print(const Extract& n) {
     out_ += "EXTRACT(";
     print_ident(out_, n.field);
-    out_ += " FROM ";
+    out_ += n.comma ? ", " : " FROM ";
     expr(*n.operand);
+    out_.push_back(')');
+  }
+  void print(const SpecialCall& n) {
+    auto arg = [&](std::size_t i) -> const Expr* { return i < n.args.size() ? n.args[i].get() : nullptr; };
+    switch (n.kind) {
+      case SpecialKind::Trim: {
+        static constexpr std::string_view kWhere[] = {"", "BOTH ", "LEADING ", "TRAILING "};
+        out_ += "TRIM(";
+        out_ += kWhere[static_cast<int>(n.where)];
+        if (const Expr* chars = arg(0)) {
+          expr(*chars);
+          out_.push_back(' ');
+        }
+        out_ += "FROM ";
+        if (const Expr* x = arg(1)) expr(*x);
+        break;
+      }
+      case SpecialKind::Substring:
+        out_ += "SUBSTRING(";
+        if (const Expr* x = arg(0)) expr(*x);
+        if (const Expr* from = arg(1)) {
+          out_ += " FROM ";
+          expr(*from);
+        }
+        if (const Expr* length = arg(2)) {
+          out_ += " FOR ";
+          expr(*length);
+        }
+        break;
+      case SpecialKind::Position:
+        out_ += "POSITION(";
+        if (const Expr* x = arg(0)) {
+          if (right_needs_parentheses(*x, d_.predicate_power) || right_open(*x) < d_.predicate_power) {
+            parenthesised(*x);
+          } else {
+            expr(*x);
+          }
+        }
+        out_ += " IN ";
+        if (const Expr* in = arg(1)) expr(*in);
+        break;
+      case SpecialKind::Overlay:
+        out_ += "OVERLAY(";
+        if (const Expr* x = arg(0)) expr(*x);
+        out_ += " PLACING ";
+        if (const Expr* y = arg(1)) expr(*y);
+        out_ += " FROM ";
+        if (const Expr* from = arg(2)) expr(*from);
+        if (const Expr* length = arg(3)) {
+          out_ += " FOR ";
+          expr(*length);
+        }
+        break;
+    }
     out_.push_back(')');
   }
   void print(const Exists& n) {
@@ -275,18 +471,45 @@ class Printer {
     select(*n.query);
     out_.push_back(')');
   }
-  void print(const Nested& n) {
-    out_.push_back('(');
-    expr(*n.inner);
-    out_.push_back(')');
-  }
+  void print(const Nested& n) { parenthesised(*n.inner); }
   void print(const Tuple& n) {
     out_.push_back('(');
     list(n.items);
     out_.push_back(')');
   }
+  void print(const Array& n) {
+    out_ += n.keyword ? "ARRAY[" : "[";
+    list(n.items);
+    out_.push_back(']');
+  }
+  void print(const StructLit& n) {
+    out_.push_back('{');
+    for (std::size_t i = 0; i < n.fields.size(); ++i) {
+      if (i) out_ += ", ";
+      print_ident(out_, n.fields[i].key);
+      out_ += ": ";
+      expr(*n.fields[i].value);
+    }
+    out_.push_back('}');
+  }
+  void print(const Lambda& n) {
+    if (n.form == LambdaForm::Keyword) out_ += "LAMBDA ";
+    if (n.form == LambdaForm::ParenArrow) out_.push_back('(');
+    for (std::size_t i = 0; i < n.params.size(); ++i) {
+      if (i) out_ += ", ";
+      print_ident(out_, n.params[i].name);
+      if (!n.params[i].type.empty()) {
+        out_.push_back(' ');
+        out_ += n.params[i].type;
+      }
+    }
+    if (n.form == LambdaForm::ParenArrow) out_.push_back(')');
+    out_ += n.form == LambdaForm::Keyword ? ": " : " -> ";
+    expr(*n.body);
+  }
   // Chain kinds are printed by node(); these are never reached.
   void print(const Binary&) {}
+  void print(const Quantified&) {}
   void print(const IsCheck&) {}
   void print(const IsDistinctFrom&) {}
   void print(const Between&) {}
@@ -295,6 +518,9 @@ class Printer {
   void print(const Like&) {}
   void print(const Subscript&) {}
   void print(const AtTimeZone&) {}
+  void print(const Collate&) {}
+  void print(const FieldAccess&) {}
+  void print(const JsonPath&) {}
 
   void null_treatment(NullTreatment n) {
     if (n == NullTreatment::Ignore) out_ += " IGNORE NULLS";
@@ -318,11 +544,11 @@ class Printer {
       case BoundKind::UnboundedFollowing: out_ += "UNBOUNDED FOLLOWING"; break;
       case BoundKind::CurrentRow: out_ += "CURRENT ROW"; break;
       case BoundKind::Preceding:
-        expr(*b.offset);
+        right(*b.offset, d_.predicate_power);
         out_ += " PRECEDING";
         break;
       case BoundKind::Following:
-        expr(*b.offset);
+        right(*b.offset, d_.predicate_power);
         out_ += " FOLLOWING";
         break;
     }
@@ -370,7 +596,7 @@ class Printer {
         const FunctionArg& a = n.args[i];
         if (a.name) {
           print_ident(out_, *a.name);
-          out_ += " => ";
+          out_ += a.arrow == ArgArrow::ColonEquals ? " := " : " => ";
         }
         expr(*a.value);
       }
@@ -420,6 +646,62 @@ class Printer {
   }
 
   void select(const Select& q) {
+    if (!q.with.empty()) {
+      out_ += "WITH ";
+      for (std::size_t i = 0; i < q.with.size(); ++i) {
+        if (i) out_ += ", ";
+        const Cte& cte = q.with[i];
+        print_ident(out_, cte.name);
+        if (!cte.columns.empty()) {
+          out_.push_back('(');
+          print_name_list(cte.columns);
+          out_.push_back(')');
+        }
+        out_ += " AS (";
+        select(*cte.query);
+        out_.push_back(')');
+      }
+      out_.push_back(' ');
+    }
+    query_term(q);
+    for (const SetArm& arm : q.set_ops) {
+      static constexpr std::string_view kOps[] = {" UNION ", " INTERSECT ", " EXCEPT ", " MINUS "};
+      out_ += kOps[static_cast<int>(arm.op)];
+      if (arm.quantifier == Quantifier::All) out_ += "ALL ";
+      if (arm.quantifier == Quantifier::Distinct) out_ += "DISTINCT ";
+      if (arm.parenthesised) {
+        out_.push_back('(');
+        select(*arm.query);
+        out_.push_back(')');
+      } else {
+        select(*arm.query);
+      }
+    }
+    if (!q.order_by.empty()) {
+      out_.push_back(' ');
+      order_items(q.order_by);
+    }
+    if (q.limit) {
+      out_ += " LIMIT ";
+      expr(*q.limit);
+    }
+    if (q.offset) {
+      out_ += " OFFSET ";
+      expr(*q.offset);
+    }
+  }
+
+  void query_term(const Select& q) {
+    if (!q.values.empty()) {
+      out_ += "VALUES ";
+      for (std::size_t i = 0; i < q.values.size(); ++i) {
+        if (i) out_ += ", ";
+        out_.push_back('(');
+        list(q.values[i]);
+        out_.push_back(')');
+      }
+      return;
+    }
     out_ += "SELECT ";
     if (q.quantifier == Quantifier::Distinct) out_ += "DISTINCT ";
     if (q.quantifier == Quantifier::All) out_ += "ALL ";
@@ -463,18 +745,6 @@ class Printer {
       out_ += " HAVING ";
       expr(*q.having);
     }
-    if (!q.order_by.empty()) {
-      out_.push_back(' ');
-      order_items(q.order_by);
-    }
-    if (q.limit) {
-      out_ += " LIMIT ";
-      expr(*q.limit);
-    }
-    if (q.offset) {
-      out_ += " OFFSET ";
-      expr(*q.offset);
-    }
   }
 
   void print_name_list(const std::vector<Ident>& names) {
@@ -485,17 +755,19 @@ class Printer {
   }
 
   std::string& out_;
+  Dialect dialect_;
+  const DialectInfo& d_;
   std::vector<const Expr*> spine_;
 };
 
 }  // namespace
 
-void print_expression(std::string& out, const Expr& e) { Printer(out).expr(e); }
+void print_expression(std::string& out, const Expr& e, Dialect dialect) { Printer(out, dialect).expr(e); }
 
-std::string print_expression(const Expr& e) {
+std::string print_expression(const Expr& e, Dialect dialect) {
   std::string out;
   out.reserve(64);
-  print_expression(out, e);
+  print_expression(out, e, dialect);
   return out;
 }
 

@@ -1,14 +1,18 @@
-// The SQL printer: a tree back to one line of text (a line break inside a
-// string literal or a quoted name is part of its value and stays).
+// The SQL printer: a tree back to one line of text in a dialect (a line
+// break inside a string literal or a quoted name is part of its value and
+// stays).
 //
 // Keywords come out in upper case, names and function names as written with
 // their quotes (the closing quote character doubled inside, so every printed
 // name reads back as the same name), single spaces around binary operators
-// and after commas, parentheses exactly where the tree holds a Nested node,
-// strings re-quoted with their prefix (strings with backslash escapes come
-// back as written). One addition: an operand of AND whose top is OR or XOR is
-// printed in parentheses, so a condition that the system builds by joining
-// filters keeps its meaning.
+// and after commas, strings re-quoted with their prefix (verbatim bodies come
+// back as written). Parentheses: every Nested node of the text, plus those
+// that the dialect's binding powers (operators.hpp) require for the tree to
+// read back as itself: an operand that binds more loosely than its parent,
+// and a left operand that ends in a prefix operator (NOT b) that the parent's
+// operator would otherwise continue. A tree parsed in the same dialect needs
+// none of the added ones, so it prints back as its text; a tree built by the
+// system (NOT over an OR, AND over an OR) gets them.
 //
 // Recursion: the printer recurses into children, but chains of infix and
 // postfix operators (a + b + c ..., x::t::t ...) are followed by a loop, so
@@ -19,10 +23,11 @@
 #include <string>
 
 #include "sql/ast.hpp"
+#include "sql/dialect.hpp"
 
 namespace tarvex::sql {
 
-void print_expression(std::string& out, const Expr& e);
-std::string print_expression(const Expr& e);
+void print_expression(std::string& out, const Expr& e, Dialect dialect);
+std::string print_expression(const Expr& e, Dialect dialect);
 
 }  // namespace tarvex::sql

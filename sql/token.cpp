@@ -1,5 +1,7 @@
 #include "sql/token.hpp"
 
+#include "sql/operators.hpp"
+
 namespace tarvex::sql {
 
 namespace {
@@ -24,7 +26,8 @@ std::string with_position(std::string description, std::string_view text, std::s
 
 class Tokenizer {
  public:
-  Tokenizer(std::string_view text, const DialectInfo& dialect) : text_(text), d_(dialect) {}
+  Tokenizer(std::string_view text, Dialect dialect)
+      : text_(text), d_(dialect_info(dialect)), dialect_(dialect) {}
 
   std::expected<std::vector<Token>, std::string> run() {
     std::vector<Token> tokens;
@@ -77,9 +80,9 @@ class Tokenizer {
   }
 
   // Reads a quoted run from the opening quote at i_ to its closing quote; a
-  // doubled closing quote stands for itself, and with `backslash` a backslash
-  // takes the next byte along.
-  bool skip_quoted(char close, bool backslash) {
+  // doubled closing quote stands for itself (unless `raw`), and with
+  // `backslash` a backslash takes the next byte along.
+  bool skip_quoted(char close, bool backslash, bool raw = false) {
     ++i_;
     while (i_ < text_.size()) {
       char c = text_[i_];
@@ -88,7 +91,7 @@ class Tokenizer {
         continue;
       }
       if (c == close) {
-        if (at(i_ + 1) == static_cast<unsigned char>(close)) {
+        if (!raw && at(i_ + 1) == static_cast<unsigned char>(close)) {
           i_ += 2;
           continue;
         }
@@ -101,10 +104,10 @@ class Tokenizer {
     return false;
   }
 
-  std::optional<std::string> string_literal(Token& t, char quote, bool backslash) {
+  std::optional<std::string> string_literal(Token& t, char quote, bool backslash, bool raw = false) {
     t.kind = TokenKind::String;
     std::size_t start = t.offset;
-    if (!skip_quoted(quote, backslash)) return with_position("Unterminated string literal", text_, start);
+    if (!skip_quoted(quote, backslash, raw)) return with_position("Unterminated string literal", text_, start);
     return std::nullopt;
   }
 
@@ -114,14 +117,77 @@ class Tokenizer {
     return std::nullopt;
   }
 
+  // $$...$$ or $tag$...$tag$, from the first $ at i_.
+  std::optional<std::string> dollar_string(Token& t) {
+    std::size_t tag_end = i_ + 1;
+    while (tag_end < text_.size() && text_[tag_end] != '$') ++tag_end;
+    std::string_view delimiter = text_.substr(i_, tag_end + 1 - i_);
+    std::size_t close = text_.find(delimiter, tag_end + 1);
+    if (close == std::string_view::npos) return with_position("Unterminated dollar-quoted string", text_, t.offset);
+    t.kind = TokenKind::String;
+    t.prefix = '$';
+    i_ = close + delimiter.size();
+    return std::nullopt;
+  }
+
+  // A tag is a name that does not start with a digit (and holds no $).
+  bool at_dollar_quote() const {
+    if (at(i_ + 1) == '$') return d_.dollar_strings;
+    if (!d_.dollar_tags || !is_word_start(at(i_ + 1))) return false;
+    std::size_t k = i_ + 1;
+    while (k < text_.size() && is_word_part(at(k)) && at(k) != '$') ++k;
+    return at(k) == '$';
+  }
+
+  // The letter prefixes of string literals that the dialect reads.
+  char string_prefix(unsigned char c, unsigned char c1) const {
+    char upper = static_cast<char>(c & ~0x20);
+    if (c1 == '\'') {
+      if (upper == 'E' && d_.escape_strings) return 'E';
+      if (upper == 'N' && d_.national_strings) return 'N';
+      if (upper == 'X' && d_.hex_strings) return 'X';
+      if (upper == 'B' && d_.bit_strings) return 'B';
+    }
+    if (upper == 'R' && d_.raw_strings && (c1 == '\'' || c1 == '"')) return 'R';
+    if (upper == 'U' && d_.unicode_strings && c1 == '&' && at(i_ + 2) == '\'') return 'U';
+    return 0;
+  }
+
+  void number(Token& t) {
+    t.kind = TokenKind::Number;
+    unsigned char c1 = at(i_ + 1) | 0x20;
+    if (d_.hex_numbers && at(i_) == '0' && (c1 == 'x' || (d_.digit_separators && (c1 == 'o' || c1 == 'b')))) {
+      i_ += 2;
+      while (is_word_part(at(i_)) && at(i_) < 0x80 && at(i_) != '$') ++i_;
+      return;
+    }
+    auto digits = [&] {
+      while (is_digit(at(i_)) || (d_.digit_separators && at(i_) == '_' && is_digit(at(i_ + 1)))) ++i_;
+    };
+    digits();
+    if (at(i_) == '.') {
+      ++i_;
+      digits();
+    }
+    unsigned char e = at(i_);
+    if (e == 'e' || e == 'E') {
+      std::size_t k = i_ + 1;
+      if (at(k) == '+' || at(k) == '-') ++k;
+      if (is_digit(at(k))) {
+        i_ = k;
+        digits();
+      }
+    }
+  }
+
   std::optional<std::string> next(Token& t) {
     unsigned char c = at(i_);
     unsigned char c1 = at(i_ + 1);
-    // Prefixed strings: E'..' and N'..'.
-    if (c1 == '\'' && ((d_.escape_strings && (c == 'E' || c == 'e')) || (d_.national_strings && (c == 'N' || c == 'n')))) {
-      t.prefix = static_cast<char>(c & ~0x20);
-      ++i_;
-      return string_literal(t, '\'', t.prefix == 'E');
+    if (char prefix = string_prefix(c, c1)) {
+      t.prefix = prefix;
+      i_ += prefix == 'U' ? 2 : 1;
+      char quote = static_cast<char>(at(i_));
+      return string_literal(t, quote, prefix == 'E', prefix == 'R');
     }
     if (is_word_start(c)) {
       t.kind = TokenKind::Word;
@@ -129,21 +195,7 @@ class Tokenizer {
       return std::nullopt;
     }
     if (is_digit(c) || (c == '.' && is_digit(c1))) {
-      t.kind = TokenKind::Number;
-      while (is_digit(at(i_))) ++i_;
-      if (at(i_) == '.') {
-        ++i_;
-        while (is_digit(at(i_))) ++i_;
-      }
-      unsigned char e = at(i_);
-      if (e == 'e' || e == 'E') {
-        std::size_t k = i_ + 1;
-        if (at(k) == '+' || at(k) == '-') ++k;
-        if (is_digit(at(k))) {
-          i_ = k;
-          while (is_digit(at(i_))) ++i_;
-        }
-      }
+      number(t);
       return std::nullopt;
     }
     switch (c) {
@@ -157,54 +209,17 @@ class Tokenizer {
         break;
       case '[':
         if (d_.bracket_names) return quoted_name(t, ']');
-        t.kind = TokenKind::Symbol;
-        ++i_;
-        return std::nullopt;
-      case ']':
-        if (d_.bracket_names) break;
-        [[fallthrough]];
-      case '(':
-      case ')':
-      case ',':
-      case '.':
-      case ';':
-      case '*':
-      case '+':
-      case '-':
-      case '/':
-      case '%':
-        t.kind = TokenKind::Symbol;
-        ++i_;
-        return std::nullopt;
-      case '=':
-        t.kind = TokenKind::Symbol;
-        i_ += (c1 == '>') ? 2 : 1;
-        return std::nullopt;
-      case '<':
-        t.kind = TokenKind::Symbol;
-        i_ += (c1 == '=' || c1 == '>') ? 2 : 1;
-        return std::nullopt;
-      case '>':
-        t.kind = TokenKind::Symbol;
-        i_ += (c1 == '=') ? 2 : 1;
-        return std::nullopt;
-      case '!':
-        if (c1 != '=') break;
-        t.kind = TokenKind::Symbol;
-        i_ += 2;
-        return std::nullopt;
-      case '|':
-        if (c1 != '|') break;
-        t.kind = TokenKind::Symbol;
-        i_ += 2;
-        return std::nullopt;
-      case ':':
-        if (c1 != ':') break;
-        t.kind = TokenKind::Symbol;
-        i_ += 2;
-        return std::nullopt;
+        break;
+      case '$':
+        if (at_dollar_quote()) return dollar_string(t);
+        break;
       default:
         break;
+    }
+    if (std::size_t n = longest_symbol(text_.substr(i_), dialect_)) {
+      t.kind = TokenKind::Symbol;
+      i_ += n;
+      return std::nullopt;
     }
     std::string description = "Unexpected character `";
     description.push_back(static_cast<char>(c));
@@ -214,6 +229,7 @@ class Tokenizer {
 
   std::string_view text_;
   const DialectInfo& d_;
+  Dialect dialect_;
   std::size_t i_ = 0;
 };
 
@@ -254,7 +270,7 @@ std::string_view token_display(const Token& token) {
 }
 
 std::expected<std::vector<Token>, std::string> tokenize(std::string_view text, Dialect dialect) {
-  return Tokenizer(text, dialect_info(dialect)).run();
+  return Tokenizer(text, dialect).run();
 }
 
 }  // namespace tarvex::sql

@@ -21,9 +21,10 @@ enum class TokenKind : std::uint8_t {
   Eof,
   Word,        // an unquoted name or keyword: letters (any non-ASCII byte counts), digits, _, $
   QuotedName,  // "x", `x` or [x], as the dialect allows
-  String,      // '...', E'...', N'...', or "..." where double quotes delimit strings
-  Number,      // 1, 1.5, .5, 1e10, 1.5E-3
-  Symbol,      // an operator or punctuation: ( ) , . ; * + - / % = <> != < <= > >= || :: => [ ]
+  String,      // '...', E'...', N'...', r'...', X'..', B'..', U&'..', $$...$$, $tag$...$tag$, or "..."
+               // where double quotes delimit strings
+  Number,      // 1, 1.5, .5, 1e10, 1.5E-3, 1_000, 0x1F
+  Symbol,      // an operator or punctuation of the dialect (operators.hpp)
 };
 
 struct Token {
@@ -33,8 +34,9 @@ struct Token {
   // Byte offset of the token's first byte in the text. Eof has no position.
   std::size_t offset = 0;
 
-  // For String: the prefix letter in upper case (0, 'E' or 'N'); the quote
-  // character is the first byte after the prefix.
+  // For String: the prefix letter in upper case (0, E, N, R, X, B, U for U&),
+  // or $ for a dollar-quoted string; the quote character is the first byte
+  // after the prefix.
   char prefix = 0;
 
   bool is_symbol(std::string_view s) const { return kind == TokenKind::Symbol && text == s; }

@@ -24,13 +24,13 @@ constexpr sql::Dialect kAll[] = {kDuck, kPg, kDbx, kSnow, kTsql};
 std::string round_trip(std::string_view text, sql::Dialect d) {
   auto first = parse_expression(text, d);
   if (!first) return "ERROR " + first.error();
-  std::string printed = print_expression(**first);
+  std::string printed = print_expression(**first, d);
   auto second = parse_expression(printed, d);
   EXPECT_TRUE(second.has_value()) << name(d) << ": " << text << " printed as " << printed << ": "
                                   << (second ? "" : second.error());
   if (second) {
     EXPECT_TRUE(same_tree(**first, **second)) << name(d) << ": " << text << " printed as " << printed;
-    EXPECT_EQ(print_expression(**second), printed);
+    EXPECT_EQ(print_expression(**second, d), printed);
   }
   return printed;
 }
@@ -126,11 +126,11 @@ TEST(Parser, GrammarPrintsBackInOneCanonicalLine) {
 TEST(Parser, EveryPrintedNameReadsBackAsTheSameName) {
   // The closing quote character is doubled inside every quoted name.
   Identifier tricky{Ident{"a\"b`c]d", Quote::Double}};
-  EXPECT_EQ(print_expression(*make(tricky)), "\"a\"\"b`c]d\"");
+  EXPECT_EQ(print_expression(*make(tricky), kTsql), "\"a\"\"b`c]d\"");
   tricky.name.quote = Quote::Backtick;
-  EXPECT_EQ(print_expression(*make(tricky)), "`a\"b``c]d`");
+  EXPECT_EQ(print_expression(*make(tricky), kTsql), "`a\"b``c]d`");
   tricky.name.quote = Quote::Bracket;
-  EXPECT_EQ(print_expression(*make(tricky)), "[a\"b`c]]d]");
+  EXPECT_EQ(print_expression(*make(tricky), kTsql), "[a\"b`c]]d]");
   auto back = parse_expression("[a\"b`c]]d]", kTsql);
   ASSERT_TRUE(back.has_value());
   EXPECT_TRUE(same_tree(**back, *make(tricky)));
@@ -156,7 +156,7 @@ TEST(Parser, ErrorsNameWhatWasExpectedAndWhere) {
       {kDuck, "a +", "sql parser error: Expected: an expression, found: EOF"},
       {kDuck, "a + )", "sql parser error: Expected: an expression, found: ) at Line: 1, Column: 5"},
       {kPg, "a +\n  FROM t", "sql parser error: Expected: an expression, found: FROM at Line: 2, Column: 3"},
-      {kPg, "'é' + ?", "sql parser error: Unexpected character `?` at Line: 1, Column: 7"},
+      {kPg, "'é' + \\", "sql parser error: Unexpected character `\\` at Line: 1, Column: 7"},
       {kDuck, "'abc", "sql parser error: Unterminated string literal at Line: 1, Column: 1"},
       {kDuck, "x = \"abc", "sql parser error: Unterminated quoted identifier at Line: 1, Column: 5"},
       {kDbx, "x = \"abc", "sql parser error: Unterminated string literal at Line: 1, Column: 5"},
@@ -232,7 +232,7 @@ TEST(Parser, HostileInputGivesAnErrorOrATreeNeverACrash) {
     std::string text = "'\xff\xfe' = \xc3 + \xe2\x82";
     auto e = parse_expression(text, d);
     ASSERT_TRUE(e.has_value()) << name(d);
-    EXPECT_EQ(print_expression(**e), text);
+    EXPECT_EQ(print_expression(**e, d), text);
   }
 
   // Random bytes, with a fixed seed.
@@ -260,7 +260,7 @@ TEST(Parser, LongOperatorChainsNeedNoDeepRecursion) {
   for (const std::string& text : {sum, casts}) {
     auto e = parse_expression(text, kPg);
     ASSERT_TRUE(e.has_value());
-    EXPECT_TRUE(print_expression(**e) == text);  // not printed on failure: 1 MB
+    EXPECT_TRUE(print_expression(**e, kPg) == text);  // not printed on failure: 1 MB
     ExprPtr copy = clone(**e);
     EXPECT_TRUE(same_tree(**e, *copy));
     std::size_t visited = 0;
@@ -273,7 +273,7 @@ TEST(Walk, VisitsChildrenFirstLeftToRightSubqueriesIncluded) {
   auto e = parse_expression("f(a, g(b)) + c IN (SELECT d FROM t WHERE e)", kDuck);
   ASSERT_TRUE(e.has_value());
   std::vector<std::string> order;
-  walk(*e, [&](ExprPtr& node) { order.push_back(print_expression(*node)); });
+  walk(*e, [&](ExprPtr& node) { order.push_back(print_expression(*node, kDuck)); });
   const std::vector<std::string> expected{"a", "b", "g(b)", "f(a, g(b))", "c", "f(a, g(b)) + c", "d", "e",
                                           "f(a, g(b)) + c IN (SELECT d FROM t WHERE e)"};
   EXPECT_EQ(order, expected);
@@ -288,7 +288,7 @@ TEST(Walk, NodesPutInPlaceByTheStepAreNotVisited) {
     if (node->is<Identifier>()) node = std::move(*parse_expression("wrap(inner)", kDuck));
   });
   EXPECT_EQ(steps, 3);
-  EXPECT_EQ(print_expression(**e), "wrap(inner) + wrap(inner)");
+  EXPECT_EQ(print_expression(**e, kDuck), "wrap(inner) + wrap(inner)");
 }
 
 TEST(Clone, CopiesAreDeepAndIndependent) {
@@ -300,8 +300,8 @@ TEST(Clone, CopiesAreDeepAndIndependent) {
     if (Identifier* id = node->as<Identifier>()) id->name.value += "2";
   });
   EXPECT_FALSE(same_tree(**e, *copy));
-  EXPECT_EQ(print_expression(**e), "CASE WHEN x IN (SELECT y FROM t) THEN sum(z) OVER (PARTITION BY w) END");
-  EXPECT_EQ(print_expression(*copy), "CASE WHEN x2 IN (SELECT y2 FROM t) THEN sum(z2) OVER (PARTITION BY w2) END");
+  EXPECT_EQ(print_expression(**e, kPg), "CASE WHEN x IN (SELECT y FROM t) THEN sum(z) OVER (PARTITION BY w) END");
+  EXPECT_EQ(print_expression(*copy, kPg), "CASE WHEN x2 IN (SELECT y2 FROM t) THEN sum(z2) OVER (PARTITION BY w2) END");
 }
 
 // Random sentences over SQL fragments: whatever parses must print back to a

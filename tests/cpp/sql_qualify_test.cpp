@@ -26,11 +26,11 @@ Model orders_model() {
 
 // The printed form reads back and prints the same again.
 std::string reprinted(const Expr& e, sql::Dialect d) {
-  std::string printed = print_expression(e);
+  std::string printed = print_expression(e, d);
   auto again = parse_expression(printed, d);
   EXPECT_TRUE(again.has_value()) << printed;
   if (again) {
-    EXPECT_EQ(print_expression(**again), printed);
+    EXPECT_EQ(print_expression(**again, d), printed);
   }
   return printed;
 }
@@ -444,8 +444,8 @@ TEST(MetricFilter, FoldIsLeftNestedAndRefusesAnEmptyList) {
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(top->op, BinaryOp::And);
   ASSERT_NE(top->left->as<Binary>(), nullptr);
-  EXPECT_EQ(print_expression(*top->left), "a AND b");
-  EXPECT_EQ(print_expression(*top->right), "c");
+  EXPECT_EQ(print_expression(*top->left, kDuck), "a AND b");
+  EXPECT_EQ(print_expression(*top->right, kDuck), "c");
   try {
     and_all({});
     ADD_FAILURE() << "an empty list was folded";
@@ -456,7 +456,7 @@ TEST(MetricFilter, FoldIsLeftNestedAndRefusesAnEmptyList) {
 
 TEST(MetricFilter, CaseWhenBuildsTheSimpleForm) {
   ExprPtr e = case_when(std::move(*parse_expression("x > 0", kDuck)), std::move(*parse_expression("y", kDuck)));
-  EXPECT_EQ(print_expression(*e), "CASE WHEN x > 0 THEN y END");
+  EXPECT_EQ(print_expression(*e, kDuck), "CASE WHEN x > 0 THEN y END");
 }
 
 }  // namespace
