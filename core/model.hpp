@@ -4,6 +4,11 @@
 // Records are plain values read once from YAML and never changed afterwards;
 // they refer to each other only by name. Optional texts are std::optional so
 // that "absent" and "empty" stay distinct: an empty text is present.
+//
+// A model's texts are views (RecordText) of the arena that its reader kept
+// them in; the model holds a share of that arena, and so does every copy of
+// it. A part of a model (a Column, a Metric) holds none: it is valid while a
+// model that it came from lives.
 #pragma once
 
 #include <array>
@@ -332,8 +337,9 @@ struct Model {
   std::vector<Relationship> relationships;
   std::vector<View> views;
   std::optional<RecordText> context;
-  // Where this model's texts live; shared by its copies, so that a copy's
-  // texts stay valid however long it outlives the original.
+  // Where this model's texts live: shared by its copies and by the other
+  // models of its load, so that a copy's texts stay valid however long it
+  // outlives the original.
   std::shared_ptr<const TextArena> texts;
 };
 template <>

@@ -154,14 +154,15 @@ std::expected<Record, YamlError> read_document(std::string_view text, TextArena*
 
 }  // namespace
 
-std::expected<Model, YamlError> read_model(std::string_view text) {
-  // The kept texts are at most about half of the file: the rest is keys,
-  // indentation and punctuation. The arena grows past that if it must.
-  auto arena = std::make_shared<TextArena>(text.size() / 2);
-  TextArena* texts = arena.get();
+std::expected<Model, YamlError> read_model(std::string_view text, std::shared_ptr<TextArena> texts) {
+  TextArena* arena = texts.get();
   Model model;
-  model.texts = std::move(arena);
-  return read_document<Model>(text, texts, std::move(model));
+  model.texts = std::move(texts);
+  return read_document<Model>(text, arena, std::move(model));
+}
+
+std::expected<Model, YamlError> read_model(std::string_view text) {
+  return read_model(text, std::make_shared<TextArena>());
 }
 
 std::expected<Manifest, YamlError> read_manifest(std::string_view text) {

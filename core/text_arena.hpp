@@ -1,7 +1,7 @@
-// The texts of one model file's records, held in a few large blocks instead
-// of one heap string each: reading them is a bump of a pointer and freeing
-// them is one step per block, where thousands of small strings would each be
-// freed on their own and leave the allocator to walk them.
+// The texts of a load's records, held in a few large blocks instead of one
+// heap string each: keeping one is a bump of a pointer, and freeing them all
+// is one step per block, where thousands of small strings would each be freed
+// on their own and leave the allocator to sort them back into its bins.
 #pragma once
 
 #include <cstddef>
@@ -14,8 +14,7 @@ namespace tarvex {
 
 class TextArena {
  public:
-  // `expected` sizes the first block: about the bytes that will be kept.
-  explicit TextArena(std::size_t expected) : next_size_(expected < kMinBlock ? kMinBlock : expected) {}
+  TextArena() = default;
   TextArena(const TextArena&) = delete;
   TextArena& operator=(const TextArena&) = delete;
 
@@ -30,20 +29,21 @@ class TextArena {
   }
 
  private:
-  static constexpr std::size_t kMinBlock = 256;
+  // Below the allocator's threshold for mapping memory of its own, so that
+  // the blocks of one load come from, and go back to, the heap that the next
+  // load reuses while it is still in the cache.
+  static constexpr std::size_t kBlockSize = 32 * 1024;
 
   void grow(std::size_t at_least) {
-    const std::size_t size = at_least > next_size_ ? at_least : next_size_;
+    const std::size_t size = at_least > kBlockSize ? at_least : kBlockSize;
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     free_ = blocks_.back().get();
     end_ = free_ + size;
-    next_size_ = size * 2;
   }
 
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* free_ = nullptr;
   char* end_ = nullptr;
-  std::size_t next_size_;
 };
 
 }  // namespace tarvex

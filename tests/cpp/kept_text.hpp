@@ -11,7 +11,7 @@
 namespace tarvex::testing {
 
 inline RecordText kept(std::string_view text) {
-  static TextArena arena(4096);
+  static TextArena arena;
   return RecordText(arena.keep(text));
 }
 
