@@ -8,21 +8,21 @@
 namespace tarvex {
 namespace {
 
-std::vector<std::string>& graph_entry(JoinGraph& graph, const std::string& table) {
+std::vector<std::string>& graph_entry(JoinGraph& graph, std::string_view table) {
   auto it = graph.find(table);
-  if (it == graph.end()) it = graph.emplace(table, std::vector<std::string>{}).first;
+  if (it == graph.end()) it = graph.emplace(std::string(table), std::vector<std::string>{}).first;
   return it->second;
 }
 
 // Both ends of every relationship learn of each other; direction,
 // cardinality and join columns play no part.
 void add_edges(JoinGraph& graph, const Model& model) {
-  const std::string& table = model.table.name;
+  const std::string_view table = model.table.name;
   for (const Relationship& relationship : model.relationships) {
-    graph_entry(graph, relationship.to).push_back(table);
+    graph_entry(graph, relationship.to).emplace_back(table);
   }
   std::vector<std::string>& own = graph_entry(graph, table);
-  for (const Relationship& relationship : model.relationships) own.push_back(relationship.to);
+  for (const Relationship& relationship : model.relationships) own.emplace_back(relationship.to);
 }
 
 void sort_and_deduplicate(JoinGraph& graph) {
@@ -37,7 +37,7 @@ void sort_and_deduplicate(JoinGraph& graph) {
 std::vector<std::string> relationship_targets(const Model& model) {
   std::vector<std::string> targets;
   targets.reserve(model.relationships.size());
-  for (const Relationship& relationship : model.relationships) targets.push_back(relationship.to);
+  for (const Relationship& relationship : model.relationships) targets.emplace_back(relationship.to);
   return targets;
 }
 

@@ -55,7 +55,7 @@ void write_field(const T& value, std::string& out) {
     out += value ? "true" : "false";
   } else if constexpr (std::is_integral_v<T>) {
     append_decimal(out, value);
-  } else if constexpr (std::is_same_v<T, std::string>) {
+  } else if constexpr (kIsText<T>) {
     json::write_string(value, out);
   } else if constexpr (kIsOptional<T>) {
     if (value) {

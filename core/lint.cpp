@@ -11,7 +11,7 @@ namespace {
 // lint reports what is missing, not what is thin.
 void lint_model(const ModelFile& file, Diagnostics& out) {
   const Model& model = file.model;
-  const std::string& table = model.table.name;
+  const std::string_view table = model.table.name;
   auto warn = [&](std::string message) { out.push_back({file.path_text, std::move(message)}); };
 
   if (!model.table.description) warn(concat({"table `", table, "` has no description"}));

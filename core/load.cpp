@@ -1,6 +1,7 @@
 #include "core/load.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <sys/stat.h>
 #include <utility>
@@ -45,7 +46,8 @@ std::unexpected<LoadError> fail(auto detail) { return std::unexpected(LoadError{
 
 // Appends every model file that `entry` matches, in match order.
 std::expected<void, LoadError> load_entry(const std::string& root, const std::string& entry,
-                                          std::vector<ModelFile>& models, std::size_t& text_size, StopPoll& poll) {
+                                          std::vector<ModelFile>& models, std::size_t& text_size,
+                                          const std::shared_ptr<TextArena>& texts, StopPoll& poll) {
   auto pattern = GlobPattern::compile(join_path(root, entry));
   if (!pattern) return fail(LoadError::Glob{entry, std::move(pattern.error())});
   auto walked = pattern->walk(poll);
@@ -59,7 +61,7 @@ std::expected<void, LoadError> load_entry(const std::string& root, const std::st
       return fail(LoadError::Read{std::move(matched), std::move(read.error())});
     }
     text_size += text.size();
-    auto model = read_model(text);
+    auto model = read_model(text, texts);
     if (!model) return fail(LoadError::Parse{std::move(matched), std::move(model.error())});
 
     const std::optional<std::string_view> relative = strip_path_prefix(matched, root);
@@ -110,9 +112,10 @@ std::expected<Project, LoadError> load_project(std::string_view path, StopReques
 
   std::size_t text_size = text->size();
   std::vector<ModelFile> models;
+  const auto texts = std::make_shared<TextArena>();  // every model's texts, freed with the last of them
   StopPoll poll(stop);
   for (const std::string& entry : manifest->models) {
-    if (auto loaded = load_entry(root, entry, models, text_size, poll); !loaded) {
+    if (auto loaded = load_entry(root, entry, models, text_size, texts, poll); !loaded) {
       return std::unexpected(std::move(loaded.error()));
     }
   }

@@ -30,14 +30,15 @@ void append_flattened(std::string& out, std::string_view text) {
   }
 }
 
-void append_joined(std::string& out, const std::vector<std::string>& texts, std::string_view separator) {
+template <class Text>
+void append_joined(std::string& out, const std::vector<Text>& texts, std::string_view separator) {
   for (std::size_t i = 0; i < texts.size(); ++i) {
     if (i != 0) out += separator;
     out += texts[i];
   }
 }
 
-std::size_t optional_size(const std::optional<std::string>& text) { return text ? text->size() : 0; }
+std::size_t optional_size(const std::optional<RecordText>& text) { return text ? text->size() : 0; }
 
 std::size_t deprecation_size(const std::optional<Deprecation>& deprecation) {
   return deprecation ? 32 + deprecation->note.size() + optional_size(deprecation->replaced_by) : 0;
@@ -55,13 +56,13 @@ std::size_t estimated_size(const Model& model) {
   for (const Column& column : model.columns) {
     size += 64 + column.name.size() + column.type.size() + optional_size(column.description) +
             deprecation_size(column.deprecated);
-    for (const std::string& synonym : column.synonyms) size += 2 + synonym.size();
+    for (const RecordText& synonym : column.synonyms) size += 2 + synonym.size();
   }
   for (const Metric& metric : model.metrics) {
     size += 192 + metric.name.size() + metric.expr.size() + optional_size(metric.description) +
             optional_size(metric.context) + deprecation_size(metric.deprecated) + 10 * metric.valid_grains.size();
     for (const std::string& filter : metric.filters) size += 8 + filter.size();
-    for (const std::string& question : metric.example_queries) size += 6 + question.size();
+    for (const RecordText& question : metric.example_queries) size += 6 + question.size();
   }
   for (const Relationship& relationship : model.relationships) {
     size += 48 + table.name.size() + relationship.to.size();
@@ -140,7 +141,7 @@ void append_metric(std::string& out, const Metric& metric) {
   }
   if (!metric.example_queries.empty()) {
     out += "- Questions this answers:\n";
-    for (const std::string& question : metric.example_queries) {
+    for (const RecordText& question : metric.example_queries) {
       out += "  - ";
       out += question;
       out += '\n';

@@ -4,11 +4,17 @@
 // Records are plain values read once from YAML and never changed afterwards;
 // they refer to each other only by name. Optional texts are std::optional so
 // that "absent" and "empty" stay distinct: an empty text is present.
+//
+// A model's texts are views (RecordText) of the arena that its reader kept
+// them in; the model holds a share of that arena, and so does every copy of
+// it. A part of a model (a Column, a Metric) holds none: it is valid while a
+// model that it came from lives.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +22,8 @@
 #include <vector>
 
 #include "core/record_fields.hpp"
+#include "core/record_text.hpp"
+#include "core/text_arena.hpp"
 
 namespace tarvex {
 
@@ -150,8 +158,8 @@ static_assert([] {
 // in its record's table; the readers, writers and schema follow the table.
 
 struct Deprecation {
-  std::string note;
-  std::optional<std::string> replaced_by;
+  RecordText note;
+  std::optional<RecordText> replaced_by;
 };
 template <>
 struct RecordFields<Deprecation> {
@@ -165,10 +173,10 @@ struct RecordFields<Deprecation> {
 
 struct Source {
   SourceFormat format{};
-  std::optional<std::string> location;
-  std::optional<std::string> connection;
-  std::optional<std::string> schema;
-  std::optional<std::string> relation;
+  std::optional<RecordText> location;
+  std::optional<RecordText> connection;
+  std::optional<RecordText> schema;
+  std::optional<RecordText> relation;
 };
 template <>
 struct RecordFields<Source> {
@@ -184,13 +192,13 @@ struct RecordFields<Source> {
 };
 
 struct Table {
-  std::string name;
-  std::optional<std::string> description;
-  std::optional<std::string> grain;
-  std::optional<std::string> owner;
+  RecordText name;
+  std::optional<RecordText> description;
+  std::optional<RecordText> grain;
+  std::optional<RecordText> owner;
   Status status = Status::Experimental;
   std::optional<Deprecation> deprecation;
-  std::vector<std::string> tags;
+  std::vector<RecordText> tags;
 };
 template <>
 struct RecordFields<Table> {
@@ -208,11 +216,11 @@ struct RecordFields<Table> {
 };
 
 struct Column {
-  std::string name;
-  std::string type;
-  std::optional<std::string> description;
+  RecordText name;
+  RecordText type;
+  std::optional<RecordText> description;
   Classification classification = Classification::Internal;
-  std::vector<std::string> synonyms;
+  std::vector<RecordText> synonyms;
   bool primary_key = false;
   bool time_dimension = false;
   std::optional<Deprecation> deprecated;
@@ -237,13 +245,14 @@ struct RecordFields<Column> {
 };
 
 struct Metric {
-  std::string name;
-  std::string expr;
-  std::optional<std::string> description;
-  std::optional<std::string> context;
-  std::vector<std::string> example_queries;
+  RecordText name;
+  RecordText expr;
+  std::optional<RecordText> description;
+  std::optional<RecordText> context;
+  std::vector<RecordText> example_queries;
+  // Owned strings: the query compiler reads them as std::string.
   std::vector<std::string> filters;
-  std::optional<std::string> time_dimension;
+  std::optional<RecordText> time_dimension;
   std::vector<TimeGrain> valid_grains;
   std::optional<Deprecation> deprecated;
 };
@@ -272,8 +281,8 @@ struct RecordFields<Metric> {
 };
 
 struct JoinColumns {
-  std::string local;
-  std::string remote;
+  RecordText local;
+  RecordText remote;
 };
 template <>
 struct RecordFields<JoinColumns> {
@@ -286,9 +295,9 @@ struct RecordFields<JoinColumns> {
 };
 
 struct Relationship {
-  std::string to;
+  RecordText to;
   Cardinality type{};
-  std::optional<std::string> on;
+  std::optional<RecordText> on;
   std::optional<JoinColumns> columns;
 };
 template <>
@@ -304,9 +313,9 @@ struct RecordFields<Relationship> {
 };
 
 struct View {
-  std::string name;
-  std::optional<std::string> description;
-  std::string sql;
+  RecordText name;
+  std::optional<RecordText> description;
+  RecordText sql;
 };
 template <>
 struct RecordFields<View> {
@@ -327,7 +336,11 @@ struct Model {
   std::vector<Metric> metrics;
   std::vector<Relationship> relationships;
   std::vector<View> views;
-  std::optional<std::string> context;
+  std::optional<RecordText> context;
+  // Where this model's texts live: shared by its copies and by the other
+  // models of its load, so that a copy's texts stay valid however long it
+  // outlives the original.
+  std::shared_ptr<const TextArena> texts;
 };
 template <>
 struct RecordFields<Model> {

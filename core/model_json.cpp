@@ -23,7 +23,7 @@ json::Value field_json(const T& value) {
     array.reserve(value.size());
     for (const auto& item : value) array.push_back(field_json(item));
     return array;
-  } else if constexpr (std::is_class_v<T> && !std::is_same_v<T, std::string>) {
+  } else if constexpr (std::is_class_v<T> && !kIsText<T>) {
     return record_json(value);
   } else {
     return json::Value(value);

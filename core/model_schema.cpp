@@ -108,7 +108,7 @@ class SchemaBuilder {
   // The schema form of a value of type T.
   template <class T>
   json::Object form() {
-    if constexpr (std::is_same_v<T, std::string>) {
+    if constexpr (kIsText<T>) {
       return type_only("string");
     } else if constexpr (std::is_same_v<T, bool>) {
       return type_only("boolean");

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -37,8 +38,9 @@ struct Shape {
 // member it fills.
 class RecordReader {
  public:
-  explicit RecordReader(const yaml::Document& document)
-      : reader_(document), discarding_(reader_.replays_beyond_budget()) {}
+  // Texts of the records are kept in `arena`; a manifest has none.
+  RecordReader(const yaml::Document& document, TextArena* arena)
+      : reader_(document), arena_(arena), discarding_(reader_.replays_beyond_budget()) {}
 
   template <class Record>
   Status root(Record& out) {
@@ -65,6 +67,11 @@ class RecordReader {
   Status value(Node node, const NodePath& path, T& out) {
     if constexpr (std::is_same_v<T, std::string>) {
       return reader_.text(node, path, discarding_ ? scratch_ : out);
+    } else if constexpr (std::is_same_v<T, RecordText>) {
+      std::string_view text;
+      Status status = reader_.text(node, path, text);
+      if (status && !discarding_) out = RecordText(arena_->keep(text));
+      return status;
     } else if constexpr (std::is_same_v<T, bool>) {
       return reader_.boolean(node, path, out);
     } else if constexpr (std::is_same_v<T, std::uint32_t>) {
@@ -121,6 +128,7 @@ class RecordReader {
   static constexpr std::size_t kReserveLimit = 1024;
 
   NodeReader reader_;
+  TextArena* arena_;
   // A document whose aliases replay beyond the budget cannot be read, yet
   // its failure is the first one in reading order, which may come before the
   // budget runs out. It is read all the same, but what it would expand to is
@@ -133,10 +141,9 @@ class RecordReader {
 // Reads the first document of `text` as the root record, then refuses a
 // held-back parser error or a further document.
 template <class Record>
-std::expected<Record, YamlError> read_document(std::string_view text) {
+std::expected<Record, YamlError> read_document(std::string_view text, TextArena* arena, Record record = {}) {
   const yaml::Document document = yaml::Document::parse(text);
-  RecordReader reader(document);
-  Record record;
+  RecordReader reader(document, arena);
   Status status = reader.root(record);
   require(!status || !reader.discarding(), "a read that replays beyond the budget fails");
   if (!status) return std::unexpected(std::move(status.error()).to_error());
@@ -147,12 +154,19 @@ std::expected<Record, YamlError> read_document(std::string_view text) {
 
 }  // namespace
 
+std::expected<Model, YamlError> read_model(std::string_view text, std::shared_ptr<TextArena> texts) {
+  TextArena* arena = texts.get();
+  Model model;
+  model.texts = std::move(texts);
+  return read_document<Model>(text, arena, std::move(model));
+}
+
 std::expected<Model, YamlError> read_model(std::string_view text) {
-  return read_document<Model>(text);
+  return read_model(text, std::make_shared<TextArena>());
 }
 
 std::expected<Manifest, YamlError> read_manifest(std::string_view text) {
-  return read_document<Manifest>(text);
+  return read_document<Manifest>(text, nullptr);
 }
 
 }  // namespace tarvex

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <string_view>
 
 #include "core/model.hpp"
@@ -9,6 +10,10 @@
 
 namespace tarvex {
 
+// The model's texts go to `texts`, which the model then shares; models read
+// one after another into one arena free their texts together. Without one,
+// the model gets an arena of its own.
+std::expected<Model, YamlError> read_model(std::string_view text, std::shared_ptr<TextArena> texts);
 std::expected<Model, YamlError> read_model(std::string_view text);
 std::expected<Manifest, YamlError> read_manifest(std::string_view text);
 

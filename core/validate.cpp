@@ -152,7 +152,7 @@ struct Checker {
         report(file, concat({"source format `", format, "` requires `connection`"}));
         return;
       }
-      const std::string& connection = *source.connection;
+      const std::string_view connection = *source.connection;
       const auto found = project.manifest.connections.find(connection);
       if (found == project.manifest.connections.end()) {
         report(file, concat({"connection `", connection, "` is not defined in semantic.yml"}));
@@ -254,8 +254,8 @@ struct Checker {
           report(file.path_text, concat({"relationship to `", rel.to, "` needs `on` or `columns`"}));
           continue;
         }
-        const std::string& local = rel.on ? *rel.on : rel.columns->local;
-        const std::string& remote = rel.on ? *rel.on : rel.columns->remote;
+        const std::string_view local = rel.on ? *rel.on : rel.columns->local;
+        const std::string_view remote = rel.on ? *rel.on : rel.columns->remote;
         if (!columns.has(i, local)) {
           report(file.path_text,
                  concat({"relationship to `", rel.to, "` uses local column `", local, "` which is not defined"}));

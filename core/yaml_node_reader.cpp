@@ -74,11 +74,18 @@ Failure NodeReader::stopped() const {
 }
 
 Status NodeReader::text(Node node, const NodePath& path, std::string& out) {
+  std::string_view text;
+  Status status = this->text(node, path, text);
+  if (status) out.assign(text);
+  return status;
+}
+
+Status NodeReader::text(Node node, const NodePath& path, std::string_view& out) {
   const Event& event = *node.event;
   if (event.kind != EventKind::Scalar) {
     return located(std::unexpected(wrong_type(event, expecting::kString)), path, node);
   }
-  out.assign(event.text);
+  out = event.text;
   return {};
 }
 

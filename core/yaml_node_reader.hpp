@@ -117,6 +117,8 @@ class NodeReader {
   }
 
   Status text(Node node, const NodePath& path, std::string& out);
+  // The text as the document holds it: valid only while the document lives.
+  Status text(Node node, const NodePath& path, std::string_view& out);
   Status boolean(Node node, const NodePath& path, bool& out);
   Status unsigned_integer(Node node, const NodePath& path, std::uint64_t max, std::string_view expecting,
                           std::uint64_t& out);

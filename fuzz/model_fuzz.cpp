@@ -107,8 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     detailed.metrics.push_back(model->metrics.front().name);
     if (!model->columns.empty()) {
       detailed.dimensions.push_back(model->columns.front().name);
-      detailed.dimensions.push_back(model->table.name + "." + model->columns.back().name);
-      detailed.filters.push_back(model->columns.front().name + " IS NOT NULL");
+      detailed.dimensions.push_back(std::string(model->table.name) + "." + std::string(model->columns.back().name));
+      detailed.filters.push_back(std::string(model->columns.front().name) + " IS NOT NULL");
     }
     detailed.grain = TimeGrain::Month;
     detailed.order_by.push_back(OrderBy{model->metrics.front().name, true});

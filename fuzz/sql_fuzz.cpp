@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Metric metric;
   metric.name = "m";
-  metric.expr = std::string(parts[0]);
+  metric.expr = RecordText(parts[0]);  // the input outlives the metric
   for (std::size_t i = 1; i < parts.size(); ++i) metric.filters.emplace_back(parts[i]);
   auto qualified = qualify_metric(metric, fixed_model(), dialect);
   if (!qualified) {

@@ -43,7 +43,7 @@ void append_ordinals(std::string& out, std::size_t count) {
 
 void append_table_source(std::string& out, const Model& model, sql::Dialect dialect) {
   const Source& source = model.source;
-  const std::string& table = model.table.name;
+  const std::string_view table = model.table.name;
   const std::string_view scan = scan_function(source.format);
   if (sql::dialect_info(dialect).file_scans && !scan.empty() && source.location) {
     out += scan;

@@ -13,9 +13,12 @@
 
 #include "core/json_value.hpp"
 #include "core/model_json.hpp"
+#include "tests/cpp/kept_text.hpp"
 
 namespace tarvex {
 namespace {
+
+using testing::kept;
 
 std::string text_of(const json::Value& value) { return json::to_string(value); }
 
@@ -23,10 +26,10 @@ Model model_named(std::string table, std::vector<std::string> targets = {}) {
   Model model;
   model.version = 1;
   model.source.format = SourceFormat::Parquet;
-  model.source.location = "s3://bucket/" + table;
-  model.table.name = std::move(table);
+  model.source.location = kept("s3://bucket/" + table);
+  model.table.name = kept(table);
   for (std::string& target : targets) {
-    model.relationships.push_back(Relationship{.to = std::move(target), .type = Cardinality::ManyToOne, .on = "id"});
+    model.relationships.push_back(Relationship{.to = kept(target), .type = Cardinality::ManyToOne, .on = "id"});
   }
   return model;
 }
@@ -38,7 +41,7 @@ Project project_of(std::vector<Model> models) {
   project.manifest.project.name = "shop";
   project.manifest.models = {"models/*.yml"};
   for (Model& model : models) {
-    std::string path = "models/" + model.table.name + ".yml";
+    std::string path = "models/" + std::string(model.table.name) + ".yml";
     project.models.push_back(ModelFile{.path = path, .path_text = path, .model = std::move(model)});
   }
   return project;

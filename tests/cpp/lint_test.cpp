@@ -1,4 +1,5 @@
 #include "core/lint.hpp"
+#include "tests/cpp/kept_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,13 @@
 namespace tarvex {
 namespace {
 
+using testing::kept;
+
 using Texts = std::vector<std::string>;
 
 Model documented(std::string table) {
   Model m;
-  m.table.name = std::move(table);
+  m.table.name = kept(table);
   m.table.description = "one row per order";
   m.table.grain = "order";
   m.table.owner = "sales";

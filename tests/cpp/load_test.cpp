@@ -348,5 +348,20 @@ TEST(ProjectTable, FirstInPathOrderExactName) {
   EXPECT_EQ(project->table(""), nullptr);
 }
 
+// A model's texts live in its load's arena; a copy that outlives the project
+// must keep them (the sanitizer runs would see a view of freed memory).
+TEST(LoadModels, CopyOutlivesItsProject) {
+  TempTree tree;
+  tree.write("p/semantic.yml", manifest({"m/*.yml"}));
+  tree.write("p/m/a.yml", model("a_table_name_longer_than_a_short_string"));
+  tree.write("p/m/b.yml", model("b"));
+  Model copy;
+  {
+    auto project = load_project(tree.path("p"));
+    ASSERT_TRUE(project.has_value()) << project.error().message();
+    copy = project->models[0].model;
+  }
+  EXPECT_EQ(copy.table.name, "a_table_name_longer_than_a_short_string");
+}
 }  // namespace
 }  // namespace tarvex

@@ -1,4 +1,5 @@
 #include "core/markdown.hpp"
+#include "tests/cpp/kept_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 namespace tarvex {
 namespace {
 
+using testing::kept;
+
 const std::string kPreamble =
     "\nThis document describes governed tables and metrics. Prefer the metrics below over hand-written "
     "aggregates; their expressions encode business rules (filters, exclusions) that raw columns do not.\n";
@@ -28,7 +31,7 @@ Project project_of(std::vector<Model> models, std::optional<std::string> descrip
   project.manifest.project = ProjectInfo{.name = "shop", .description = std::move(description), .owner = "data"};
   project.manifest.connections.emplace("wh", Connection{.kind = ConnectionKind::Postgres});
   for (Model& model : models) {
-    std::string path = model.table.name + ".yml";
+    std::string path = std::string(model.table.name) + ".yml";
     project.models.push_back(ModelFile{.path = path, .path_text = path, .model = std::move(model)});
   }
   return project;
@@ -37,8 +40,8 @@ Project project_of(std::vector<Model> models, std::optional<std::string> descrip
 Model parquet_model(std::string name, std::string location) {
   Model model;
   model.version = 1;
-  model.table.name = std::move(name);
-  model.source = Source{.format = SourceFormat::Parquet, .location = std::move(location)};
+  model.table.name = kept(name);
+  model.source = Source{.format = SourceFormat::Parquet, .location = kept(location)};
   return model;
 }
 
@@ -94,8 +97,8 @@ Model orders_model() {
   model.metrics = {
       Metric{.name = "revenue",
              .expr = "SUM(amount)\n  - SUM(refunds)",
-             .description = kIdeographicSpace + " Total\nrevenue \n",
-             .context = "\n Watch refunds.\r\nCompare " + kNoBreakSpace,
+             .description = kept(kIdeographicSpace + " Total\nrevenue \n"),
+             .context = kept("\n Watch refunds.\r\nCompare " + kNoBreakSpace),
              .example_queries = {"What was revenue last week?", "  Revenue by region?"},
              .filters = {"status <> 'test'", "amount > 0"},
              .time_dimension = "created_at",
@@ -104,7 +107,7 @@ Model orders_model() {
       Metric{.name = "count", .expr = "COUNT(*)"},
       Metric{.name = "blank",
              .expr = " COUNT(id) ",
-             .description = " " + kIdeographicSpace + "\n",
+             .description = kept(" " + kIdeographicSpace + "\n"),
              .context = "",
              .filters = {"x > 0"},
              .valid_grains = {TimeGrain::Hour, TimeGrain::Week, TimeGrain::Quarter, TimeGrain::Year}},
@@ -117,9 +120,9 @@ Model orders_model() {
   };
   model.views = {
       View{.name = "daily", .description = "Per day\n", .sql = "\n\n  SELECT 1\nFROM t  \n\n"},
-      View{.name = "plain", .sql = kIdeographicSpace + "SELECT 2\r\n"},
+      View{.name = "plain", .sql = kept(kIdeographicSpace + "SELECT 2\r\n")},
   };
-  model.context = kIdeographicSpace + " First line\n  second line\r\n" + kNoBreakSpace;
+  model.context = kept(kIdeographicSpace + " First line\n  second line\r\n" + kNoBreakSpace);
   return model;
 }
 
@@ -217,7 +220,7 @@ TEST(Markdown, TrimmingTouchesOnlyWhiteSpace) {
   Model model = parquet_model("t", "x");
   // U+200B ZERO WIDTH SPACE is not White_Space and stays; U+0085, U+2028 and
   // U+3000 are and go.
-  model.context = "\xC2\x85\xE2\x80\xA8\xE2\x80\x8Bnote\xE2\x80\x8B\t\v\f" + kIdeographicSpace;
+  model.context = kept("\xC2\x85\xE2\x80\xA8\xE2\x80\x8Bnote\xE2\x80\x8B\t\v\f" + kIdeographicSpace);
   model.metrics = {Metric{.name = "m", .expr = "e", .description = "\r\n a\nb\n\r"}};
   std::string out;
   render_table_section(out, model);

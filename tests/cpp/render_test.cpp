@@ -15,9 +15,9 @@ Source source(SourceFormat format, std::optional<std::string> location = std::nu
               std::optional<std::string> schema = std::nullopt, std::optional<std::string> relation = std::nullopt) {
   Source s;
   s.format = format;
-  s.location = std::move(location);
-  s.schema = std::move(schema);
-  s.relation = std::move(relation);
+  s.location = kept(location);
+  s.schema = kept(schema);
+  s.relation = kept(relation);
   return s;
 }
 

@@ -8,12 +8,13 @@
 #include <vector>
 
 #include "core/project.hpp"
+#include "tests/cpp/kept_text.hpp"
 
 namespace tarvex::testing {
 
 inline Column column(std::string name, bool time_dimension = false) {
   Column c;
-  c.name = std::move(name);
+  c.name = kept(name);
   c.type = "string";
   c.time_dimension = time_dimension;
   return c;
@@ -22,8 +23,8 @@ inline Column column(std::string name, bool time_dimension = false) {
 inline Metric metric(std::string name, std::string expr, std::vector<std::string> filters = {},
                      std::vector<TimeGrain> valid_grains = {}) {
   Metric m;
-  m.name = std::move(name);
-  m.expr = std::move(expr);
+  m.name = kept(name);
+  m.expr = kept(expr);
   m.filters = std::move(filters);
   m.valid_grains = std::move(valid_grains);
   return m;
@@ -31,17 +32,17 @@ inline Metric metric(std::string name, std::string expr, std::vector<std::string
 
 inline Relationship on(std::string to, Cardinality type, std::string column) {
   Relationship r;
-  r.to = std::move(to);
+  r.to = kept(to);
   r.type = type;
-  r.on = std::move(column);
+  r.on = kept(column);
   return r;
 }
 
 inline Relationship joined(std::string to, Cardinality type, std::string local, std::string remote) {
   Relationship r;
-  r.to = std::move(to);
+  r.to = kept(to);
   r.type = type;
-  r.columns = JoinColumns{std::move(local), std::move(remote)};
+  r.columns = JoinColumns{kept(local), kept(remote)};
   return r;
 }
 
@@ -56,7 +57,7 @@ inline Model model(ModelSpec spec) {
   Model m;
   m.version = 1;
   m.source.format = SourceFormat::Postgres;
-  m.table.name = std::move(spec.table);
+  m.table.name = kept(spec.table);
   for (std::string& name : spec.columns) {
     const bool time = !name.empty() && name.back() == '*';
     if (time) name.pop_back();
@@ -74,7 +75,7 @@ inline Project project(std::vector<Model> models) {
   p.manifest.project.name = "test";
   for (std::size_t i = 0; i < models.size(); ++i) {
     ModelFile file;
-    file.path_text = "models/" + std::to_string(i) + "_" + models[i].table.name + ".yml";
+    file.path_text = "models/" + std::to_string(i) + "_" + std::string(models[i].table.name) + ".yml";
     file.path = file.path_text;
     file.model = std::move(models[i]);
     p.models.push_back(std::move(file));

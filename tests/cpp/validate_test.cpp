@@ -1,4 +1,5 @@
 #include "core/validate.hpp"
+#include "tests/cpp/kept_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 
 namespace tarvex {
 namespace {
+
+using testing::kept;
 
 // Small builders: a valid parquet model unless a test says otherwise.
 // "c7"; appended rather than added to a literal, which g++ 12 misreads as
@@ -19,15 +22,15 @@ std::string numbered_column_name(int i) {
 
 Column column(std::string name, std::string type = "int64") {
   Column c;
-  c.name = std::move(name);
-  c.type = std::move(type);
+  c.name = kept(name);
+  c.type = kept(type);
   return c;
 }
 
 Model model(std::string table, std::vector<Column> columns = {column("id")}) {
   Model m;
   m.version = 1;
-  m.table.name = std::move(table);
+  m.table.name = kept(table);
   m.source.format = SourceFormat::Parquet;
   m.source.location = "s3://bucket/data";
   m.columns = std::move(columns);
@@ -36,23 +39,23 @@ Model model(std::string table, std::vector<Column> columns = {column("id")}) {
 
 Metric metric(std::string name, std::string expr = "sum(id)") {
   Metric m;
-  m.name = std::move(name);
-  m.expr = std::move(expr);
+  m.name = kept(name);
+  m.expr = kept(expr);
   return m;
 }
 
 Relationship on(std::string to, std::string column) {
   Relationship r;
-  r.to = std::move(to);
+  r.to = kept(to);
   r.type = Cardinality::ManyToOne;
-  r.on = std::move(column);
+  r.on = kept(column);
   return r;
 }
 
 Relationship by_columns(std::string to, std::string local, std::string remote) {
   Relationship r;
-  r.to = std::move(to);
-  r.columns = JoinColumns{std::move(local), std::move(remote)};
+  r.to = kept(to);
+  r.columns = JoinColumns{kept(local), kept(remote)};
   return r;
 }
 

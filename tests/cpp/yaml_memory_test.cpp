@@ -97,7 +97,7 @@ TEST(AliasMemoryTest, AcceptedDocumentsKeepEveryReplayedValue) {
   ASSERT_TRUE(model) << model.error().message;
   ASSERT_EQ(model->columns.size(), 2u);
   EXPECT_EQ(model->columns[1].name, "b");
-  EXPECT_EQ(model->columns[1].synonyms, (std::vector<std::string>{"s", "s", "s"}));
+  EXPECT_EQ(model->columns[1].synonyms, (std::vector<RecordText>{"s", "s", "s"}));
   EXPECT_EQ(model->table.tags.size(), 3u);
 }
 

@@ -334,14 +334,14 @@ context: >
   ASSERT_TRUE(model.table.deprecation);
   EXPECT_EQ(model.table.deprecation->note, "use orders_v3");
   EXPECT_EQ(model.table.deprecation->replaced_by, "orders_v3");
-  EXPECT_EQ(model.table.tags, (std::vector<std::string>{"finance", "core", "finance"}));
+  EXPECT_EQ(model.table.tags, (std::vector<RecordText>{"finance", "core", "finance"}));
 
   ASSERT_EQ(model.columns.size(), 2u);
   EXPECT_TRUE(model.columns[0].primary_key);
   EXPECT_FALSE(model.columns[0].time_dimension);
   EXPECT_EQ(model.columns[0].classification, Classification::Internal);
   EXPECT_EQ(model.columns[1].classification, Classification::Pii);
-  EXPECT_EQ(model.columns[1].synonyms, (std::vector<std::string>{"placed_at", "order_date"}));
+  EXPECT_EQ(model.columns[1].synonyms, (std::vector<RecordText>{"placed_at", "order_date"}));
   EXPECT_TRUE(model.columns[1].time_dimension);
   ASSERT_TRUE(model.columns[1].deprecated);
   EXPECT_EQ(model.columns[1].deprecated->note, "old");
@@ -351,7 +351,7 @@ context: >
   const Metric& revenue = model.metrics[0];
   EXPECT_EQ(revenue.expr, "sum(amount)");
   EXPECT_EQ(revenue.context, "Excludes refunds.");
-  EXPECT_EQ(revenue.example_queries, (std::vector<std::string>{"What was revenue last month?"}));
+  EXPECT_EQ(revenue.example_queries, (std::vector<RecordText>{"What was revenue last month?"}));
   EXPECT_EQ(revenue.filters, (std::vector<std::string>{"status = 'paid'", "amount > 0"}));
   EXPECT_EQ(revenue.time_dimension, "created_at");
   EXPECT_EQ(revenue.valid_grains, (std::vector<TimeGrain>{TimeGrain::Day, TimeGrain::Day, TimeGrain::Month}));
@@ -458,7 +458,7 @@ TEST(ModelReadTest, AliasesReadLikeTheirAnchoredNodes) {
   ASSERT_EQ(model.columns.size(), 2u);
   EXPECT_EQ(model.columns[0].name, "orders");
   EXPECT_EQ(model.columns[1].name, "orders");
-  EXPECT_EQ(model.columns[1].synonyms, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(model.columns[1].synonyms, (std::vector<RecordText>{"a", "b"}));
   EXPECT_EQ(model.metrics[0].filters, (std::vector<std::string>{"a", "b"}));
 }
 
