@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "sql/printer.hpp"
 #include "query/qualify.hpp"
+#include "sql/printer.hpp"
 
 namespace {
 

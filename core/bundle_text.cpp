@@ -78,8 +78,7 @@ void write_field(const T& value, std::string& out) {
 template <typename Record>
 void write_record(const Record& record, std::string& out) {
   ObjectText object(out);
-  for_each_field_by_key<Record>(
-      [&](const auto& field) { write_field(record.*field.member, object.field(field.key)); });
+  for_each_field_by_key<Record>([&](const auto& field) { write_field(record.*field.member, object.field(field.key)); });
 }
 
 // A map keyed by name, whose keys are unique and iterate in byte order.

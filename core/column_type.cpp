@@ -14,12 +14,23 @@ namespace {
 using Kind = ColumnType::Kind;
 
 constexpr std::array<std::pair<std::string_view, Kind>, 17> kNamedTypes{{
-    {"bool", Kind::Boolean},     {"boolean", Kind::Boolean}, {"int8", Kind::Int8},
-    {"int16", Kind::Int16},      {"int32", Kind::Int32},     {"int64", Kind::Int64},
-    {"uint8", Kind::UInt8},      {"uint16", Kind::UInt16},   {"uint32", Kind::UInt32},
-    {"uint64", Kind::UInt64},    {"float32", Kind::Float32}, {"float64", Kind::Float64},
-    {"string", Kind::Utf8},      {"binary", Kind::Binary},   {"date", Kind::Date32},
-    {"time", Kind::Time64},      {"timestamp", Kind::Timestamp},
+    {"bool", Kind::Boolean},
+    {"boolean", Kind::Boolean},
+    {"int8", Kind::Int8},
+    {"int16", Kind::Int16},
+    {"int32", Kind::Int32},
+    {"int64", Kind::Int64},
+    {"uint8", Kind::UInt8},
+    {"uint16", Kind::UInt16},
+    {"uint32", Kind::UInt32},
+    {"uint64", Kind::UInt64},
+    {"float32", Kind::Float32},
+    {"float64", Kind::Float64},
+    {"string", Kind::Utf8},
+    {"binary", Kind::Binary},
+    {"date", Kind::Date32},
+    {"time", Kind::Time64},
+    {"timestamp", Kind::Timestamp},
 }};
 
 // The longest accepted name ("timestamp"): a longer text is never a name.

@@ -1,11 +1,12 @@
 #include "core/file_read.hpp"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "core/utf8.hpp"
@@ -111,6 +112,8 @@ std::expected<std::string, IoError> read_text_file(const std::string& path) {
   return text;
 }
 
-std::string display_path(std::string_view path) { return to_utf8_lossy(path); }
+std::string display_path(std::string_view path) {
+  return to_utf8_lossy(path);
+}
 
 }  // namespace tarvex

@@ -1,14 +1,15 @@
 #include "core/glob.hpp"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <dirent.h>
 #include <functional>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <sys/types.h>
 #include <unordered_set>
 
 #include "core/path_order.hpp"
@@ -24,7 +25,7 @@ struct GlobPattern::Range {
 struct GlobPattern::Token {
   enum class Kind : std::uint8_t { Char, AnyChar, AnySequence, Within, Except };
   Kind kind;
-  char32_t c = 0;             // Kind::Char
+  char32_t c = 0;                  // Kind::Char
   std::uint32_t ranges_begin = 0;  // Within / Except: their ranges in Component::ranges
   std::uint32_t ranges_end = 0;
 };
@@ -56,7 +57,9 @@ constexpr std::string_view kTooManyStars = "wildcards are either regular `*` or 
 constexpr std::string_view kRecursiveNotAlone = "recursive wildcards must form a single path component";
 constexpr std::string_view kBadRange = "invalid range pattern";
 
-bool is_separator(char32_t c) { return c == U'/'; }
+bool is_separator(char32_t c) {
+  return c == U'/';
+}
 
 // ---------------------------------------------------------------------------
 // Compiling
@@ -218,16 +221,11 @@ bool in_set(const Component& component, const Token& token, char32_t c) {
 
 bool matches_one(const Component& component, const Token& token, char32_t c) {
   switch (token.kind) {
-    case Token::Kind::Char:
-      return token.c == c;
-    case Token::Kind::AnyChar:
-      return true;
-    case Token::Kind::Within:
-      return in_set(component, token, c);
-    case Token::Kind::Except:
-      return !in_set(component, token, c);
-    case Token::Kind::AnySequence:
-      break;
+    case Token::Kind::Char: return token.c == c;
+    case Token::Kind::AnyChar: return true;
+    case Token::Kind::Within: return in_set(component, token, c);
+    case Token::Kind::Except: return !in_set(component, token, c);
+    case Token::Kind::AnySequence: break;
   }
   return false;
 }
@@ -277,7 +275,9 @@ std::string join(std::string_view directory, std::string_view name) {
 }
 
 // A path with a NUL byte names no file; the system calls would cut it short.
-bool nameable(const std::string& path) { return path.find('\0') == std::string::npos; }
+bool nameable(const std::string& path) {
+  return path.find('\0') == std::string::npos;
+}
 
 bool exists(const std::string& path) {
   struct stat status;
@@ -380,17 +380,13 @@ class Walker {
     if (task.is_match) matches_.push_back(task.directory);
     const Component& component = components_[task.index];
     switch (component.kind) {
-      case Component::Kind::Literal:
-        match_literal(task.directory, task.index);
-        break;
+      case Component::Kind::Literal: match_literal(task.directory, task.index); break;
       case Component::Kind::Wild:
         if (std::optional<std::vector<Entry>> entries = list(task.directory)) {
           match_wild(task.directory, *entries, task.index);
         }
         break;
-      case Component::Kind::Recursive:
-        descend(task);
-        break;
+      case Component::Kind::Recursive: descend(task); break;
     }
   }
 

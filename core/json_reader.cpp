@@ -39,7 +39,9 @@ constexpr std::array<bool, 256> kStringStop = [] {
   return table;
 }();
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 void append_utf8(std::uint32_t code, std::string& out) {
   if (code < 0x80) {
@@ -371,6 +373,8 @@ class Reader {
 
 }  // namespace
 
-std::expected<Value, std::string> parse(std::string_view text) { return Reader(text).run(); }
+std::expected<Value, std::string> parse(std::string_view text) {
+  return Reader(text).run();
+}
 
 }  // namespace tarvex::json

@@ -32,18 +32,19 @@ std::string describe_json_value(const json::Value& value) {
 
 namespace json_record {
 
-std::expected<std::size_t, std::string> enum_index_by_name(std::string_view text, std::span<const std::string_view> names) {
+std::expected<std::size_t, std::string> enum_index_by_name(std::string_view text,
+                                                           std::span<const std::string_view> names) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (names[i] == text) return i;
   }
   return Failure(record_messages::unknown_variant(text, names));
 }
 
-std::expected<std::size_t, std::string> enum_index(const json::Value& value,
-                                                   std::span<const std::string_view> names) {
+std::expected<std::size_t, std::string> enum_index(const json::Value& value, std::span<const std::string_view> names) {
   if (const std::string* text = value.as_string()) return enum_index_by_name(*text, names);
   if (const json::Object* object = value.as_object()) {
-    if (object->size() != 1) return Failure(record_messages::invalid_value(record_messages::found::kMap, expecting::kSingleKeyMap));
+    if (object->size() != 1)
+      return Failure(record_messages::invalid_value(record_messages::found::kMap, expecting::kSingleKeyMap));
     // The key names the value before the value is looked at.
     const auto& [key, inner] = *object->begin();
     auto index = enum_index_by_name(key, names);

@@ -41,7 +41,8 @@ inline Failure invalid_type(const json::Value& value, std::string_view expected)
 }
 
 // Exact, case-sensitive match against the value names.
-std::expected<std::size_t, std::string> enum_index_by_name(std::string_view text, std::span<const std::string_view> names);
+std::expected<std::size_t, std::string> enum_index_by_name(std::string_view text,
+                                                           std::span<const std::string_view> names);
 // A string naming a value, or an object with the name as its single key and
 // null as its value.
 std::expected<std::size_t, std::string> enum_index(const json::Value& value, std::span<const std::string_view> names);
@@ -146,9 +147,10 @@ std::expected<Record, std::string> read(const json::Value& value) {
   }
   if (const json::Array* array = value.as_array()) {
     // Positions past the end keep their defaults; a required one cannot.
+    constexpr std::uint32_t required = kRequiredFields<Record>;
     for (std::size_t index = 0; index < keys.size(); ++index) {
       if (index >= array->size()) {
-        if ((kRequiredFields<Record> >> index) & 1) {
+        if ((required >> index) & 1) {
           return Failure(record_messages::invalid_length(array->size(), expecting_elements<Record>()));
         }
         continue;

@@ -1,12 +1,14 @@
-#include <algorithm>
-
 #include "core/json_value.hpp"
+
+#include <algorithm>
 
 namespace tarvex::json {
 
 namespace {
 
-bool key_less(const Object::Entry& entry, std::string_view key) { return std::string_view(entry.first) < key; }
+bool key_less(const Object::Entry& entry, std::string_view key) {
+  return std::string_view(entry.first) < key;
+}
 
 }  // namespace
 
@@ -35,8 +37,7 @@ void Object::finish() {
   pending_ = false;
   // A stable sort keeps equal keys in arrival order, so the last of each run
   // is the one that wins.
-  std::stable_sort(entries_.begin(), entries_.end(),
-                   [](const Entry& a, const Entry& b) { return a.first < b.first; });
+  std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
   std::size_t kept = 0;
   const std::size_t count = entries_.size();
   for (std::size_t i = 0; i < count;) {
@@ -61,8 +62,12 @@ const Value* Object::find(std::string_view key) const {
   return nullptr;
 }
 
-bool operator==(const Object& a, const Object& b) { return a.entries_ == b.entries_; }
+bool operator==(const Object& a, const Object& b) {
+  return a.entries_ == b.entries_;
+}
 
-bool operator==(const Value& a, const Value& b) { return a.v_ == b.v_; }
+bool operator==(const Value& a, const Value& b) {
+  return a.v_ == b.v_;
+}
 
 }  // namespace tarvex::json

@@ -38,8 +38,8 @@ bool word_needs_escape(const char* bytes) {
   constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
   std::uint64_t word;
   std::memcpy(&word, bytes, sizeof word);
-  const std::uint64_t low7 = word & ~kHigh;  // each byte below 0x80
-  const std::uint64_t control = (low7 + kOnes * (0x80 - 0x20)) & kHigh;  // clear where the byte was < 0x20
+  const std::uint64_t low7 = word & ~kHigh;                                     // each byte below 0x80
+  const std::uint64_t control = (low7 + kOnes * (0x80 - 0x20)) & kHigh;         // clear where the byte was < 0x20
   const std::uint64_t quote = ((low7 ^ (kOnes * '"')) + kOnes * 0x7F) & kHigh;  // clear where it was '"'
   const std::uint64_t backslash = ((low7 ^ (kOnes * '\\')) + kOnes * 0x7F) & kHigh;
   return ((control & quote & backslash) | (word & kHigh)) != kHigh;
@@ -160,7 +160,9 @@ struct Writer {
 
 }  // namespace
 
-void write(const Value& value, std::string& out) { std::visit(Writer{out}, value.storage()); }
+void write(const Value& value, std::string& out) {
+  std::visit(Writer{out}, value.storage());
+}
 
 std::string to_string(const Value& value) {
   std::string out;

@@ -1,9 +1,10 @@
 #include "core/load.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
 #include <utility>
 
 #include "core/path_order.hpp"
@@ -42,7 +43,9 @@ bool is_regular_file(const std::string& path) {
   return kind && S_ISREG(*kind);
 }
 
-std::unexpected<LoadError> fail(auto detail) { return std::unexpected(LoadError{std::move(detail)}); }
+std::unexpected<LoadError> fail(auto detail) {
+  return std::unexpected(LoadError{std::move(detail)});
+}
 
 // Appends every model file that `entry` matches, in match order.
 std::expected<void, LoadError> load_entry(const std::string& root, const std::string& entry,

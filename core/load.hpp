@@ -11,8 +11,8 @@
 
 #include "core/file_read.hpp"
 #include "core/glob.hpp"
-#include "core/project.hpp"
 #include "core/model_yaml.hpp"
+#include "core/project.hpp"
 #include "core/stop_check.hpp"
 
 namespace tarvex {

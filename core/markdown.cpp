@@ -38,7 +38,9 @@ void append_joined(std::string& out, const std::vector<Text>& texts, std::string
   }
 }
 
-std::size_t optional_size(const std::optional<RecordText>& text) { return text ? text->size() : 0; }
+std::size_t optional_size(const std::optional<RecordText>& text) {
+  return text ? text->size() : 0;
+}
 
 std::size_t deprecation_size(const std::optional<Deprecation>& deprecation) {
   return deprecation ? 32 + deprecation->note.size() + optional_size(deprecation->replaced_by) : 0;
@@ -69,7 +71,8 @@ std::size_t estimated_size(const Model& model) {
     if (relationship.on) size += 2 * relationship.on->size();
     if (relationship.columns) size += relationship.columns->local.size() + relationship.columns->remote.size();
   }
-  for (const View& view : model.views) size += 48 + view.name.size() + optional_size(view.description) + view.sql.size();
+  for (const View& view : model.views)
+    size += 48 + view.name.size() + optional_size(view.description) + view.sql.size();
   return size;
 }
 

@@ -49,12 +49,23 @@ inline constexpr std::array<std::string_view, 4> kCardinalityDisplayNames{"OneTo
 // 0 to 5 are file formats, 6 to 12 database formats; database format n names
 // the same engine as ConnectionKind n - 6.
 enum class SourceFormat : std::uint8_t {
-  Delta, Iceberg, Parquet, Csv, Txt, Json,
-  Postgres, Mysql, Snowflake, Bigquery, Databricks, Sqlserver, Duckdb,
+  Delta,
+  Iceberg,
+  Parquet,
+  Csv,
+  Txt,
+  Json,
+  Postgres,
+  Mysql,
+  Snowflake,
+  Bigquery,
+  Databricks,
+  Sqlserver,
+  Duckdb,
 };
 inline constexpr std::array<std::string_view, 13> kSourceFormatNames{
-    "delta",    "iceberg",  "parquet",    "csv",       "txt",     "json",  "postgres",
-    "mysql",    "snowflake", "bigquery", "databricks", "sqlserver", "duckdb"};
+    "delta", "iceberg",   "parquet",  "csv",        "txt",       "json",  "postgres",
+    "mysql", "snowflake", "bigquery", "databricks", "sqlserver", "duckdb"};
 inline constexpr std::array<std::string_view, 13> kSourceFormatDisplayNames{
     "Delta", "Iceberg",   "Parquet",  "Csv",        "Txt",       "Json",  "Postgres",
     "Mysql", "Snowflake", "Bigquery", "Databricks", "Sqlserver", "Duckdb"};
@@ -114,14 +125,28 @@ static_assert(names_every_value(kSourceFormatDisplayNames, SourceFormat::Duckdb)
 static_assert(names_every_value(kConnectionKindNames, ConnectionKind::Duckdb));
 static_assert(names_every_value(kConnectionKindDisplayNames, ConnectionKind::Duckdb));
 
-inline constexpr std::string_view name(Status v) { return kStatusNames[static_cast<std::size_t>(v)]; }
-inline constexpr std::string_view name(Classification v) { return kClassificationNames[static_cast<std::size_t>(v)]; }
-inline constexpr std::string_view name(TimeGrain v) { return kTimeGrainNames[static_cast<std::size_t>(v)]; }
-inline constexpr std::string_view name(Cardinality v) { return kCardinalityNames[static_cast<std::size_t>(v)]; }
-inline constexpr std::string_view name(SourceFormat v) { return kSourceFormatNames[static_cast<std::size_t>(v)]; }
-inline constexpr std::string_view name(ConnectionKind v) { return kConnectionKindNames[static_cast<std::size_t>(v)]; }
+inline constexpr std::string_view name(Status v) {
+  return kStatusNames[static_cast<std::size_t>(v)];
+}
+inline constexpr std::string_view name(Classification v) {
+  return kClassificationNames[static_cast<std::size_t>(v)];
+}
+inline constexpr std::string_view name(TimeGrain v) {
+  return kTimeGrainNames[static_cast<std::size_t>(v)];
+}
+inline constexpr std::string_view name(Cardinality v) {
+  return kCardinalityNames[static_cast<std::size_t>(v)];
+}
+inline constexpr std::string_view name(SourceFormat v) {
+  return kSourceFormatNames[static_cast<std::size_t>(v)];
+}
+inline constexpr std::string_view name(ConnectionKind v) {
+  return kConnectionKindNames[static_cast<std::size_t>(v)];
+}
 
-inline constexpr std::string_view display_name(Status v) { return kStatusDisplayNames[static_cast<std::size_t>(v)]; }
+inline constexpr std::string_view display_name(Status v) {
+  return kStatusDisplayNames[static_cast<std::size_t>(v)];
+}
 inline constexpr std::string_view display_name(Cardinality v) {
   return kCardinalityDisplayNames[static_cast<std::size_t>(v)];
 }
@@ -132,7 +157,9 @@ inline constexpr std::string_view display_name(ConnectionKind v) {
   return kConnectionKindDisplayNames[static_cast<std::size_t>(v)];
 }
 
-inline constexpr bool is_file_format(SourceFormat f) { return static_cast<int>(f) <= static_cast<int>(SourceFormat::Json); }
+inline constexpr bool is_file_format(SourceFormat f) {
+  return static_cast<int>(f) <= static_cast<int>(SourceFormat::Json);
+}
 // The connection kind that a database format needs; none for a file format.
 inline constexpr std::optional<ConnectionKind> connection_kind_for(SourceFormat f) {
   if (is_file_format(f)) return std::nullopt;
@@ -184,8 +211,10 @@ struct RecordFields<Source> {
   static constexpr std::string_view description = "Where and in what physical format the data lives.";
   static constexpr std::tuple fields{
       field::required("format", &Source::format),
-      field::optional("location", &Source::location, "URI for file-based formats (s3://, gs://, abfss://, file paths)."),
-      field::optional("connection", &Source::connection, "Name of a connection from the manifest, for database formats."),
+      field::optional("location", &Source::location,
+                      "URI for file-based formats (s3://, gs://, abfss://, file paths)."),
+      field::optional("connection", &Source::connection,
+                      "Name of a connection from the manifest, for database formats."),
       field::optional("schema", &Source::schema, "Database schema (database formats only)."),
       field::optional("relation", &Source::relation, "Physical relation name if it differs from `table.name`."),
   };
@@ -388,10 +417,8 @@ struct RecordFields<Connection> {
   static constexpr std::string_view name = "Connection";
   static constexpr std::string_view description = {};
   static constexpr std::tuple fields{
-      field::required("kind", &Connection::kind),
-      field::optional("dsn_env", &Connection::dsn_env),
-      field::optional("host", &Connection::host),
-      field::optional("port", &Connection::port),
+      field::required("kind", &Connection::kind),         field::optional("dsn_env", &Connection::dsn_env),
+      field::optional("host", &Connection::host),         field::optional("port", &Connection::port),
       field::optional("database", &Connection::database),
   };
 };

@@ -36,26 +36,47 @@ template <typename Record>
 json::Value record_json(const Record& record) {
   json::Object object;
   object.reserve(kFieldCount<Record>);
-  for_each_field_by_key<Record>([&](const auto& field) {
-    object.append(std::string(field.key), field_json(record.*field.member));
-  });
+  for_each_field_by_key<Record>(
+      [&](const auto& field) { object.append(std::string(field.key), field_json(record.*field.member)); });
   object.finish();
   return object;
 }
 
 }  // namespace
 
-json::Value to_json(const Deprecation& deprecation) { return record_json(deprecation); }
-json::Value to_json(const Source& source) { return record_json(source); }
-json::Value to_json(const Table& table) { return record_json(table); }
-json::Value to_json(const Column& column) { return record_json(column); }
-json::Value to_json(const Metric& metric) { return record_json(metric); }
-json::Value to_json(const JoinColumns& columns) { return record_json(columns); }
-json::Value to_json(const Relationship& relationship) { return record_json(relationship); }
-json::Value to_json(const View& view) { return record_json(view); }
-json::Value to_json(const Model& model) { return record_json(model); }
-json::Value to_json(const ProjectInfo& project) { return record_json(project); }
-json::Value to_json(const Connection& connection) { return record_json(connection); }
+json::Value to_json(const Deprecation& deprecation) {
+  return record_json(deprecation);
+}
+json::Value to_json(const Source& source) {
+  return record_json(source);
+}
+json::Value to_json(const Table& table) {
+  return record_json(table);
+}
+json::Value to_json(const Column& column) {
+  return record_json(column);
+}
+json::Value to_json(const Metric& metric) {
+  return record_json(metric);
+}
+json::Value to_json(const JoinColumns& columns) {
+  return record_json(columns);
+}
+json::Value to_json(const Relationship& relationship) {
+  return record_json(relationship);
+}
+json::Value to_json(const View& view) {
+  return record_json(view);
+}
+json::Value to_json(const Model& model) {
+  return record_json(model);
+}
+json::Value to_json(const ProjectInfo& project) {
+  return record_json(project);
+}
+json::Value to_json(const Connection& connection) {
+  return record_json(connection);
+}
 
 void write_time_grain_json(TimeGrain grain, std::string& out) {
   out += '"';

@@ -11,6 +11,8 @@ namespace tarvex {
 json::Value build_model_schema();
 
 // The name the module function goes by.
-inline json::Value model_json_schema() { return build_model_schema(); }
+inline json::Value model_json_schema() {
+  return build_model_schema();
+}
 
 }  // namespace tarvex

@@ -57,9 +57,8 @@ class RecordReader {
   Status record(Node node, const NodePath& path, Record& out) {
     return reader_.record(node, path, Shape<Record>::kShape,
                           [&](std::size_t key, Node item, const NodePath& at) -> Status {
-                            return with_field<Record, Status>(key, [&](const auto& field) -> Status {
-                              return value(item, at, out.*field.member);
-                            });
+                            return with_field<Record, Status>(
+                                key, [&](const auto& field) -> Status { return value(item, at, out.*field.member); });
                           });
   }
 

@@ -14,7 +14,9 @@ namespace tarvex {
 // "a/b" sorts before "a-b/c".
 int compare_paths(std::string_view a, std::string_view b);
 
-inline bool path_less(std::string_view a, std::string_view b) { return compare_paths(a, b) < 0; }
+inline bool path_less(std::string_view a, std::string_view b) {
+  return compare_paths(a, b) < 0;
+}
 
 // `path` less the leading components that make up `prefix`, or nullopt when
 // it does not begin with them. A leading "." is a component like any other

@@ -78,7 +78,9 @@ template <class Record>
 struct RecordFields;
 
 template <class T>
-concept TableRecord = requires { RecordFields<T>::fields; };
+concept TableRecord = requires {
+  RecordFields<T>::fields;
+};
 
 template <class Record>
 inline constexpr std::size_t kFieldCount =
@@ -149,7 +151,8 @@ template <class Record, class Visit>
 constexpr void for_each_field_by_key(Visit&& visit) {
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (visit(std::get<kFieldsByKey<Record>[I]>(RecordFields<Record>::fields)), ...);
-  }(std::make_index_sequence<kFieldCount<Record>>{});
+  }
+  (std::make_index_sequence<kFieldCount<Record>>{});
 }
 
 // Calls read(row) for the row at `index` (declared order) and returns what it
@@ -160,7 +163,8 @@ Result with_field(std::size_t index, Read&& read) {
     Result result{};
     (void)((index == I ? (result = read(std::get<I>(RecordFields<Record>::fields)), true) : false) || ...);
     return result;
-  }(std::make_index_sequence<kFieldCount<Record>>{});
+  }
+  (std::make_index_sequence<kFieldCount<Record>>{});
 }
 
 // Each enumeration: its type name ("Status") and value names, indexed by the

@@ -15,11 +15,17 @@ void append_quoted_name(std::string& out, std::string_view name) {
 
 }  // namespace
 
-std::string found_boolean(bool value) { return value ? "boolean `true`" : "boolean `false`"; }
+std::string found_boolean(bool value) {
+  return value ? "boolean `true`" : "boolean `false`";
+}
 
-std::string found_integer(std::string_view digits) { return concat({"integer `", digits, "`"}); }
+std::string found_integer(std::string_view digits) {
+  return concat({"integer `", digits, "`"});
+}
 
-std::string found_float(std::string_view number) { return concat({"floating point `", number, "`"}); }
+std::string found_float(std::string_view number) {
+  return concat({"floating point `", number, "`"});
+}
 
 std::string found_string(std::string_view text) {
   std::string out = "string ";
@@ -38,9 +44,13 @@ std::string one_of(std::span<const std::string_view> names) {
   return out;
 }
 
-std::string missing_field(std::string_view key) { return concat({"missing field `", key, "`"}); }
+std::string missing_field(std::string_view key) {
+  return concat({"missing field `", key, "`"});
+}
 
-std::string duplicate_field(std::string_view key) { return concat({"duplicate field `", key, "`"}); }
+std::string duplicate_field(std::string_view key) {
+  return concat({"duplicate field `", key, "`"});
+}
 
 std::string unknown_field(std::string_view key, std::span<const std::string_view> keys) {
   return concat({"unknown field `", key, "`, expected ", one_of(keys)});

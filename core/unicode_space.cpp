@@ -6,7 +6,9 @@ namespace {
 // Every White_Space character is at most three bytes in UTF-8, so the length
 // of the one at either end can be read straight off the bytes; 0 means none.
 
-unsigned char byte_at(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+unsigned char byte_at(std::string_view s, std::size_t i) {
+  return static_cast<unsigned char>(s[i]);
+}
 
 std::size_t leading_space_length(std::string_view s) {
   const std::size_t n = s.size();

@@ -13,8 +13,7 @@ namespace tarvex {
 // The code point has the Unicode White_Space property.
 constexpr bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // `text` (UTF-8) without its leading and trailing White_Space characters; a
@@ -22,6 +21,8 @@ constexpr bool is_white_space(char32_t c) {
 std::string_view trim_white_space(std::string_view text);
 
 // True when `text` is empty or holds White_Space characters only.
-inline bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+inline bool is_blank(std::string_view text) {
+  return trim_white_space(text).empty();
+}
 
 }  // namespace tarvex

@@ -55,7 +55,9 @@ Document::~Document() = default;
 
 namespace {
 
-Position position_of(const yaml_mark_t& mark) { return Position{mark.index, mark.line, mark.column}; }
+Position position_of(const yaml_mark_t& mark) {
+  return Position{mark.index, mark.line, mark.column};
+}
 
 class Parser {
  public:
@@ -185,8 +187,7 @@ Document Document::parse(std::string_view text) {
     }
     switch (source.type) {
       case YAML_STREAM_START_EVENT:
-      case YAML_DOCUMENT_START_EVENT:
-        break;
+      case YAML_DOCUMENT_START_EVENT: break;
       case YAML_STREAM_END_EVENT: {
         // No document at all: one empty node where the input ends, which the
         // parser places on the line after the last one.
@@ -223,16 +224,12 @@ Document Document::parse(std::string_view text) {
           open.push_back(node(EventKind::SequenceStart, source, source.data.sequence_start.anchor,
                               source.data.sequence_start.tag));
         } else {
-          open.push_back(node(EventKind::MappingStart, source, source.data.mapping_start.anchor,
-                              source.data.mapping_start.tag));
+          open.push_back(
+              node(EventKind::MappingStart, source, source.data.mapping_start.anchor, source.data.mapping_start.tag));
         }
         break;
-      case YAML_SEQUENCE_END_EVENT:
-        close(EventKind::SequenceEnd, source);
-        break;
-      case YAML_MAPPING_END_EVENT:
-        close(EventKind::MappingEnd, source);
-        break;
+      case YAML_SEQUENCE_END_EVENT: close(EventKind::SequenceEnd, source); break;
+      case YAML_MAPPING_END_EVENT: close(EventKind::MappingEnd, source); break;
       case YAML_ALIAS_EVENT: {
         auto found = anchors.find(reinterpret_cast<const char*>(source.data.alias.anchor));
         if (found == anchors.end()) {

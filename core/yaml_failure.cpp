@@ -6,7 +6,9 @@
 namespace tarvex::yaml {
 namespace {
 
-Failure message(std::string text) { return Failure{YamlErrorKind::Message, std::move(text), false}; }
+Failure message(std::string text) {
+  return Failure{YamlErrorKind::Message, std::move(text), false};
+}
 
 }  // namespace
 
@@ -34,9 +36,13 @@ void locate(Failure& failure, std::string_view path, const Position& position) {
   failure.located = true;
 }
 
-Failure missing_field(std::string_view key) { return message(record_messages::missing_field(key)); }
+Failure missing_field(std::string_view key) {
+  return message(record_messages::missing_field(key));
+}
 
-Failure duplicate_field(std::string_view key) { return message(record_messages::duplicate_field(key)); }
+Failure duplicate_field(std::string_view key) {
+  return message(record_messages::duplicate_field(key));
+}
 
 Failure unknown_field(std::string_view key, std::span<const std::string_view> keys) {
   return message(record_messages::unknown_field(key, keys));
@@ -57,7 +63,9 @@ Failure nesting_limit(const Position& position) {
   return Failure{YamlErrorKind::NestingLimit, "recursion limit exceeded" + position_suffix(position), true};
 }
 
-Failure alias_limit() { return Failure{YamlErrorKind::AliasLimit, "repetition limit exceeded", true}; }
+Failure alias_limit() {
+  return Failure{YamlErrorKind::AliasLimit, "repetition limit exceeded", true};
+}
 
 Failure unknown_anchor(const Position& position) {
   return Failure{YamlErrorKind::UnknownAnchor, "unknown anchor" + position_suffix(position), true};

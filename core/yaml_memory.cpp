@@ -33,8 +33,12 @@ constexpr std::size_t kSlabClasses = 12;    // blocks of 32 bytes to 64 KiB, car
 constexpr std::size_t kClasses = 20;        // and blocks of 128 KiB to 16 MiB, each from malloc
 constexpr std::size_t kSlabSize = 256 * 1024;
 
-constexpr std::size_t block_size(std::size_t size_class) { return kSmallestBlock << size_class; }
-constexpr std::size_t capacity(std::size_t size_class) { return block_size(size_class) - kHeader; }
+constexpr std::size_t block_size(std::size_t size_class) {
+  return kSmallestBlock << size_class;
+}
+constexpr std::size_t capacity(std::size_t size_class) {
+  return block_size(size_class) - kHeader;
+}
 
 // The smallest class whose blocks hold `bytes`, or kClasses when none does.
 std::size_t class_for(std::size_t bytes) {
@@ -44,7 +48,9 @@ std::size_t class_for(std::size_t bytes) {
   return static_cast<std::size_t>(std::bit_width(whole - 1)) - std::countr_zero(kSmallestBlock);
 }
 
-BlockHeader* header_of(void* payload) { return static_cast<BlockHeader*>(payload) - 1; }
+BlockHeader* header_of(void* payload) {
+  return static_cast<BlockHeader*>(payload) - 1;
+}
 
 void* from_malloc(std::size_t bytes) {
   if (bytes > SIZE_MAX - kHeader) return nullptr;
@@ -195,19 +201,25 @@ void* BlockSource::allocate(std::size_t bytes) const {
   return pool_ != nullptr ? pool_->allocate(bytes) : from_malloc(bytes);
 }
 
-void BlockSource::release(void* block) { yaml::release(block); }
+void BlockSource::release(void* block) {
+  yaml::release(block);
+}
 
 }  // namespace tarvex::yaml
 
 // The names that the build gives libyaml's own calls of malloc, realloc, free
 // and strdup.
-extern "C" void* tarvex_yaml_malloc(std::size_t bytes) { return tarvex::yaml::allocate(bytes); }
+extern "C" void* tarvex_yaml_malloc(std::size_t bytes) {
+  return tarvex::yaml::allocate(bytes);
+}
 
 extern "C" void* tarvex_yaml_realloc(void* payload, std::size_t bytes) {
   return tarvex::yaml::reallocate(payload, bytes);
 }
 
-extern "C" void tarvex_yaml_free(void* payload) { tarvex::yaml::release(payload); }
+extern "C" void tarvex_yaml_free(void* payload) {
+  tarvex::yaml::release(payload);
+}
 
 extern "C" char* tarvex_yaml_strdup(const char* text) {
   std::size_t bytes = std::strlen(text) + 1;

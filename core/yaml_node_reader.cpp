@@ -101,7 +101,7 @@ Status NodeReader::boolean(Node node, const NodePath& path, bool& out) {
 }
 
 Status NodeReader::unsigned_integer(Node node, const NodePath& path, std::uint64_t max, std::string_view expecting,
-                                     std::uint64_t& out) {
+                                    std::uint64_t& out) {
   const Event& event = *node.event;
   if (readable_scalar(event, TagKind::Int)) {
     if (auto value = parse_unsigned64(event.text)) {

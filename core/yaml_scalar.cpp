@@ -14,8 +14,12 @@ constexpr u128 kU64Max = std::numeric_limits<std::uint64_t>::max();
 constexpr u128 kI64MinMagnitude = u128{1} << 63;
 constexpr u128 kI128MinMagnitude = u128{1} << 127;
 
-bool is_sign(char c) { return c == '+' || c == '-'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_sign(char c) {
+  return c == '+' || c == '-';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // At least one digit of `radix` and nothing else; empty on 128-bit overflow.
 std::optional<u128> parse_digits(std::string_view digits, unsigned radix) {
@@ -131,7 +135,9 @@ bool underflows(std::string_view text) {
 
 }  // namespace
 
-bool is_null_word(std::string_view text) { return text == "~" || text == "null" || text == "Null" || text == "NULL"; }
+bool is_null_word(std::string_view text) {
+  return text == "~" || text == "null" || text == "Null" || text == "NULL";
+}
 
 std::optional<bool> parse_bool(std::string_view text) {
   if (text == "true" || text == "True" || text == "TRUE") return true;

@@ -30,8 +30,7 @@ std::pair<std::uint32_t, std::size_t> decode(std::string_view s, std::size_t i) 
 
 bool is_white_space(std::uint32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
 std::string_view trim(std::string_view s) {
@@ -74,10 +73,10 @@ std::optional<ColumnType> reference(std::string_view text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   using K = ColumnType::Kind;
   static const std::pair<const char*, K> names[] = {
-      {"bool", K::Boolean},   {"boolean", K::Boolean}, {"int8", K::Int8},       {"int16", K::Int16},
-      {"int32", K::Int32},    {"int64", K::Int64},     {"uint8", K::UInt8},     {"uint16", K::UInt16},
-      {"uint32", K::UInt32},  {"uint64", K::UInt64},   {"float32", K::Float32}, {"float64", K::Float64},
-      {"string", K::Utf8},    {"binary", K::Binary},   {"date", K::Date32},     {"time", K::Time64},
+      {"bool", K::Boolean},       {"boolean", K::Boolean}, {"int8", K::Int8},       {"int16", K::Int16},
+      {"int32", K::Int32},        {"int64", K::Int64},     {"uint8", K::UInt8},     {"uint16", K::UInt16},
+      {"uint32", K::UInt32},      {"uint64", K::UInt64},   {"float32", K::Float32}, {"float64", K::Float64},
+      {"string", K::Utf8},        {"binary", K::Binary},   {"date", K::Date32},     {"time", K::Time64},
       {"timestamp", K::Timestamp}};
   for (auto [name, kind] : names)
     if (t == name) return ColumnType{kind, 0, 0};

@@ -28,7 +28,9 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-inline bool has_line_break(std::string_view text) { return text.find_first_of("\n\r") != std::string_view::npos; }
+inline bool has_line_break(std::string_view text) {
+  return text.find_first_of("\n\r") != std::string_view::npos;
+}
 
 inline bool is_valid_utf8(std::string_view text) {
   std::size_t i = 0;

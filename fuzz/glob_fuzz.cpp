@@ -64,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Patterns come from YAML, so they are UTF-8; positions count characters.
     fuzz::check(error.position < count_characters(text) || !fuzz::is_valid_utf8(text),
                 "pattern error position lies outside the pattern", error.text());
-    fuzz::check(error.text() == "Pattern syntax error near position " + std::to_string(error.position) + ": " +
-                                    error.reason,
-                "pattern error text", error.text());
+    fuzz::check(
+        error.text() == "Pattern syntax error near position " + std::to_string(error.position) + ": " + error.reason,
+        "pattern error text", error.text());
     return 0;
   }
   // Only relative patterns that stay inside the sandbox are walked.

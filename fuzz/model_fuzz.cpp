@@ -16,14 +16,14 @@
 #include "core/lint.hpp"
 #include "core/markdown.hpp"
 #include "core/model_json.hpp"
+#include "core/model_yaml.hpp"
 #include "core/project.hpp"
 #include "core/validate.hpp"
-#include "core/model_yaml.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/yaml_scalars.hpp"
-#include "sql/dialect.hpp"
 #include "query/query.hpp"
 #include "query/render.hpp"
+#include "sql/dialect.hpp"
 
 using namespace tarvex;
 
@@ -46,7 +46,8 @@ void check_json_round_trip(const json::Value& value, std::string_view what) {
 }
 
 void check_rendering(const Project& project, const Query& query) {
-  for (sql::Dialect dialect : {sql::Dialect::DuckDb, sql::Dialect::Postgres, sql::Dialect::Databricks, sql::Dialect::Snowflake, sql::Dialect::TSql}) {
+  for (sql::Dialect dialect : {sql::Dialect::DuckDb, sql::Dialect::Postgres, sql::Dialect::Databricks,
+                               sql::Dialect::Snowflake, sql::Dialect::TSql}) {
     auto sql = render_sql(project, query, dialect);
     if (sql) {
       fuzz::check(sql->starts_with("SELECT"), "rendered SQL is not a SELECT", *sql);

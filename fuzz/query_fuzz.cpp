@@ -12,9 +12,9 @@
 #include "core/json_value.hpp"
 #include "core/load.hpp"
 #include "fuzz/fuzz_check.hpp"
-#include "sql/dialect.hpp"
 #include "query/query.hpp"
 #include "query/render.hpp"
+#include "sql/dialect.hpp"
 
 using namespace tarvex;
 
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check_error_text(query.error(), text.find('\\') != std::string_view::npos);
     return 0;
   }
-  for (sql::Dialect dialect : {sql::Dialect::DuckDb, sql::Dialect::Postgres, sql::Dialect::Databricks, sql::Dialect::Snowflake, sql::Dialect::TSql}) {
+  for (sql::Dialect dialect : {sql::Dialect::DuckDb, sql::Dialect::Postgres, sql::Dialect::Databricks,
+                               sql::Dialect::Snowflake, sql::Dialect::TSql}) {
     auto sql = render_sql(*shop, *query, dialect);
     auto again = render_sql(*shop, *query, dialect);
     fuzz::check(sql.has_value() == again.has_value(), "rendering the same query twice differs");

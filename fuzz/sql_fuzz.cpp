@@ -14,9 +14,9 @@
 
 #include "core/model.hpp"
 #include "fuzz/fuzz_check.hpp"
+#include "query/qualify.hpp"
 #include "sql/parser.hpp"
 #include "sql/printer.hpp"
-#include "query/qualify.hpp"
 
 using namespace tarvex;
 
@@ -48,10 +48,10 @@ bool is_nesting_refusal(const std::string& error) {
 
 void check_parse_error(const std::string& error, bool input_has_line_break, bool input_is_utf8) {
   fuzz::check_error_text(error, input_has_line_break, input_is_utf8);
-  fuzz::check(error.starts_with("sql parser error: ") ||
-                  (error.starts_with("unexpected trailing input starting at `") &&
-                   error.ends_with("`; expected a single expression")),
-              "parser error of an unknown form", error);
+  fuzz::check(
+      error.starts_with("sql parser error: ") || (error.starts_with("unexpected trailing input starting at `") &&
+                                                  error.ends_with("`; expected a single expression")),
+      "parser error of an unknown form", error);
 }
 
 // print(parse(printed)) == printed

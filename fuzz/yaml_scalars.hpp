@@ -29,7 +29,8 @@ inline std::string_view decodable_prefix(std::string_view text) {
       cp = (cp << 6) | (cc & 0x3F);
     }
     bool printable = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0x7E) || cp == 0x85 ||
-                     (cp >= 0xA0 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+                     (cp >= 0xA0 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+                     (cp >= 0x10000 && cp <= 0x10FFFF);
     if (!ok || !printable) break;
     i += n;
   }

@@ -8,7 +8,9 @@ namespace {
 // The interpreter's name for its string type, as the conversion text shows it.
 constexpr std::string_view kStringTypeName = "PyString";
 
-void raise_type_error(const std::string& text) { PyErr_SetString(PyExc_TypeError, text.c_str()); }
+void raise_type_error(const std::string& text) {
+  PyErr_SetString(PyExc_TypeError, text.c_str());
+}
 
 std::string called(std::string_view function) {
   std::string f(function);

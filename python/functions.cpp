@@ -23,10 +23,10 @@
 #include "python/py_ref.hpp"
 #include "python/py_str.hpp"
 #include "python/thread_exit.hpp"
-#include "sql/dialect.hpp"
 #include "query/plan_error.hpp"
 #include "query/query.hpp"
 #include "query/render.hpp"
+#include "sql/dialect.hpp"
 
 namespace tarvex::py {
 namespace {
@@ -93,8 +93,7 @@ bool require_valid_project(const Project& project) {
 
 // The project at the bound `path`, or nullopt with an exception set; with
 // `must_be_valid`, a project that validation refuses counts as a failure.
-std::optional<Project> bind_and_load(const ParameterSpec& spec, PyObject* args, PyObject* kwargs,
-                                     bool must_be_valid) {
+std::optional<Project> bind_and_load(const ParameterSpec& spec, PyObject* args, PyObject* kwargs, bool must_be_valid) {
   std::optional<std::string> path = bind_path(spec, args, kwargs);
   if (!path) return std::nullopt;
   std::optional<Project> project = load_project_or_raise(*path);
@@ -113,7 +112,9 @@ Ref validate_body(PyObject* args, PyObject* kwargs) {
   return diagnostics_body(kValidateSpec, args, kwargs, validate_project);
 }
 
-Ref lint_body(PyObject* args, PyObject* kwargs) { return diagnostics_body(kLintSpec, args, kwargs, lint_project); }
+Ref lint_body(PyObject* args, PyObject* kwargs) {
+  return diagnostics_body(kLintSpec, args, kwargs, lint_project);
+}
 
 Ref compile_bundle_body(PyObject* args, PyObject* kwargs) {
   std::optional<Project> project = bind_and_load(kCompileBundleSpec, args, kwargs, true);
@@ -157,7 +158,9 @@ Ref generate_sql_body(PyObject* args, PyObject* kwargs) {
   return new_str(*sql);
 }
 
-Ref model_json_schema_body() { return json_value_to_python(::tarvex::model_json_schema()); }
+Ref model_json_schema_body() {
+  return json_value_to_python(::tarvex::model_json_schema());
+}
 
 }  // namespace
 

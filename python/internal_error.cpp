@@ -17,8 +17,8 @@ PyObject* internal_error_type() {
   if (type == nullptr) {
     type = PyErr_NewExceptionWithDoc(
         "tarvex.InternalError",
-        "A broken internal invariant of tarvex: a bug in the library, never a fault of the input.",
-        PyExc_BaseException, nullptr);
+        "A broken internal invariant of tarvex: a bug in the library, never a fault of the input.", PyExc_BaseException,
+        nullptr);
   }
   return type;
 }

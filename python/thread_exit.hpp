@@ -7,8 +7,8 @@
 #pragma once
 
 #include <Python.h>
-
 #include <cxxabi.h>
+
 #include <type_traits>
 
 namespace tarvex::py {
@@ -28,7 +28,9 @@ inline thread_local bool thread_ending = false;
 // is ended that way (that also covers the frames that unwind before any
 // handler sees the exception). Python references are then left alone: a
 // leak at exit is harmless, a decrement without the lock is not.
-inline bool interpreter_out_of_reach() { return thread_ending || !Py_IsInitialized(); }
+inline bool interpreter_out_of_reach() {
+  return thread_ending || !Py_IsInitialized();
+}
 
 // A callable that lives on the caller's stack for the length of one call,
 // called through one indirect call.
@@ -36,8 +38,8 @@ template <class Result>
 class Borrowed {
  public:
   template <class F>
-    requires(!std::is_same_v<std::remove_cvref_t<F>, Borrowed> && std::is_invocable_r_v<Result, F&>)
-  Borrowed(F&& f)  // NOLINT: converts from any lambda, as a function parameter
+  requires(!std::is_same_v<std::remove_cvref_t<F>, Borrowed> && std::is_invocable_r_v<Result, F&>)
+      Borrowed(F&& f)  // NOLINT: converts from any lambda, as a function parameter
       : object_(static_cast<void*>(&f)),
         call_([](void* object) -> Result { return (*static_cast<std::remove_reference_t<F>*>(object))(); }) {}
 

@@ -334,7 +334,9 @@ std::expected<Plan, PlanError> plan_query(const Project& project, const Query& q
   return Planner(project, query).run();
 }
 
-std::vector<JoinEdge> build_join_edges(const Project& project) { return join_edges(project, TableIndex(project)); }
+std::vector<JoinEdge> build_join_edges(const Project& project) {
+  return join_edges(project, TableIndex(project));
+}
 
 std::optional<std::vector<std::size_t>> find_join_path(std::span<const JoinEdge> edges, std::string_view start,
                                                        std::string_view target, bool allow_fan_out) {

@@ -47,10 +47,10 @@ struct DimensionRef {
 };
 
 struct Plan {
-  std::vector<const Metric*> metrics;     // query order, repetitions kept
-  std::vector<DimensionRef> dimensions;   // query order, repetitions kept
-  std::vector<JoinStep> joins;            // in the order they were added
-  const Model* base = nullptr;            // the model holding every metric
+  std::vector<const Metric*> metrics;           // query order, repetitions kept
+  std::vector<DimensionRef> dimensions;         // query order, repetitions kept
+  std::vector<JoinStep> joins;                  // in the order they were added
+  const Model* base = nullptr;                  // the model holding every metric
   std::optional<std::string_view> time_column;  // set only with a grain
 };
 

@@ -174,7 +174,9 @@ std::string PlanError::to_json() const {
   return out;
 }
 
-void PlanError::message(std::string& out) const { std::visit(WriteMessage{out}, detail_); }
+void PlanError::message(std::string& out) const {
+  std::visit(WriteMessage{out}, detail_);
+}
 
 std::string PlanError::message() const {
   std::string out;

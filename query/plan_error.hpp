@@ -81,8 +81,8 @@ using PlanErrorVariant =
                  plan_errors::NoTimeDimension, plan_errors::BadExpression>;
 
 inline constexpr std::array<std::string_view, 11> kPlanErrorCodes{
-    "no_metrics",       "unknown_metric",     "metrics_span_tables", "unknown_dimension",
-    "ambiguous_dimension", "no_join_path",    "fan_out_join",        "unknown_sort_field",
+    "no_metrics",          "unknown_metric",    "metrics_span_tables", "unknown_dimension",
+    "ambiguous_dimension", "no_join_path",      "fan_out_join",        "unknown_sort_field",
     "incompatible_grain",  "no_time_dimension", "bad_expression"};
 static_assert(kPlanErrorCodes.size() == std::variant_size_v<PlanErrorVariant>, "one code per kind of plan error");
 

@@ -33,7 +33,9 @@ bool wrap_within_group(Function& call, const Expr& condition) {
 
 }  // namespace
 
-Quote qualified_quote(sql::Dialect dialect) { return static_cast<Quote>(sql::dialect_info(dialect).quote_open); }
+Quote qualified_quote(sql::Dialect dialect) {
+  return static_cast<Quote>(sql::dialect_info(dialect).quote_open);
+}
 
 std::expected<ExprPtr, PlanError> qualify_expression(std::string_view text, const Model& model, sql::Dialect dialect) {
   auto parsed = parse_expression(text, dialect);

@@ -31,7 +31,8 @@ namespace tarvex {
 // (DATEDIFF(day, ..)) is not a column and stays. Failure: `bad_expression`
 // with the text exactly as received and the parser's message (see
 // parse_expression).
-std::expected<sql::ExprPtr, PlanError> qualify_expression(std::string_view text, const Model& model, sql::Dialect dialect);
+std::expected<sql::ExprPtr, PlanError> qualify_expression(std::string_view text, const Model& model,
+                                                          sql::Dialect dialect);
 
 // One node: an unquoted or quoted identifier whose value equals a column name
 // of the model (byte for byte) becomes the compound identifier table.column,

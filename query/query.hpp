@@ -53,12 +53,9 @@ template <>
 struct RecordFields<Query> {
   static constexpr std::string_view name = "Query";
   static constexpr std::tuple fields{
-      field::required("metrics", &Query::metrics),
-      field::defaulted("dimensions", &Query::dimensions),
-      field::defaulted("filters", &Query::filters),
-      field::optional("grain", &Query::grain),
-      field::defaulted("order_by", &Query::order_by),
-      field::optional("limit", &Query::limit),
+      field::required("metrics", &Query::metrics),    field::defaulted("dimensions", &Query::dimensions),
+      field::defaulted("filters", &Query::filters),   field::optional("grain", &Query::grain),
+      field::defaulted("order_by", &Query::order_by), field::optional("limit", &Query::limit),
   };
 };
 

@@ -9,8 +9,8 @@
 
 #include "core/invariant.hpp"
 #include "query/plan.hpp"
-#include "sql/printer.hpp"
 #include "query/qualify.hpp"
+#include "sql/printer.hpp"
 
 namespace tarvex {
 namespace {

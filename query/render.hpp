@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/project.hpp"
-#include "sql/dialect.hpp"
 #include "query/plan_error.hpp"
 #include "query/query.hpp"
+#include "sql/dialect.hpp"
 
 namespace tarvex {
 

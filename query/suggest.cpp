@@ -86,7 +86,9 @@ std::vector<std::string> suggest_distinct(std::span<const ModelFile> models, std
 
 }  // namespace
 
-std::size_t levenshtein(std::string_view a, std::string_view b) { return distance(code_points(a), code_points(b)); }
+std::size_t levenshtein(std::string_view a, std::string_view b) {
+  return distance(code_points(a), code_points(b));
+}
 
 std::vector<std::string> closest_matches(std::string_view text, std::span<const std::string_view> candidates) {
   const std::u32string wanted = code_points(text);

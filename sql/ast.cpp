@@ -17,7 +17,9 @@ struct is_optional<std::optional<T>> : std::true_type {};
 
 // A struct that lists its fields (and so may hold children).
 template <typename T>
-concept Zipped = requires(T& t) { T::zip(std::declval<int&>(), t, t); };
+concept Zipped = requires(T& t) {
+  T::zip(std::declval<int&>(), t, t);
+};
 
 template <typename T>
 constexpr bool is_leaf_kind = !Zipped<T>;
@@ -164,9 +166,15 @@ struct Compare {
 
 }  // namespace
 
-void child_slots(Expr& node, std::vector<ExprPtr*>& out) { collect<ExprPtr*>(node, out); }
-void child_slots(const Expr& node, std::vector<const ExprPtr*>& out) { collect<const ExprPtr*>(node, out); }
-void child_slots(Expr& node, std::vector<ChildSlot>& out) { collect<ChildSlot>(node, out); }
+void child_slots(Expr& node, std::vector<ExprPtr*>& out) {
+  collect<ExprPtr*>(node, out);
+}
+void child_slots(const Expr& node, std::vector<const ExprPtr*>& out) {
+  collect<const ExprPtr*>(node, out);
+}
+void child_slots(Expr& node, std::vector<ChildSlot>& out) {
+  collect<ChildSlot>(node, out);
+}
 
 void ExprPtr::reset() {
   Expr* root = std::exchange(p_, nullptr);

@@ -107,9 +107,9 @@ struct StringLit {
   std::string value;
   // 0, or the prefix letter in upper case: E, N, R (raw), X, B, or U for U&.
   char prefix = 0;
-  char quote = '\'';     // ' or, where the dialect reads "..." as a string, "; $ for dollar quotes
+  char quote = '\'';  // ' or, where the dialect reads "..." as a string, "; $ for dollar quotes
   bool verbatim = false;
-  std::string tag;       // the tag of $tag$...$tag$ (empty for $$...$$)
+  std::string tag;  // the tag of $tag$...$tag$ (empty for $$...$$)
   bool operator==(const StringLit&) const = default;
 };
 struct BoolLit {
@@ -133,7 +133,10 @@ struct Interval {
   ExprPtr value;
   std::string unit;  // upper case, empty when absent
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.value, b.value); f(a.unit, b.unit); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.value, b.value);
+    f(a.unit, b.unit);
+  }
 };
 
 // Prefix operators; their spellings and binding powers are in operators.hpp.
@@ -142,29 +145,72 @@ struct Unary {
   UnaryOp op{};
   ExprPtr operand;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.op, b.op); f(a.operand, b.operand); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.op, b.op);
+    f(a.operand, b.operand);
+  }
 };
 
 // Infix operators; their spellings, binding powers and dialects are in
 // operators.hpp. Names follow the meaning, which can differ by dialect for
 // one spelling (^ is Power in PostgreSQL, BitXor in T-SQL).
 enum class BinaryOp : std::uint8_t {
-  Or, Xor, And,
-  Eq, DoubleEq /* == */, NotEq /* <> */, BangEq /* != */, Lt, LtEq, Gt, GtEq, NullSafeEq /* <=> */,
-  Concat, Plus, Minus, Multiply, Divide, Modulo, IntDivide /* // */, Div /* DIV */, Power /* ^ */,
+  Or,
+  Xor,
+  And,
+  Eq,
+  DoubleEq /* == */,
+  NotEq /* <> */,
+  BangEq /* != */,
+  Lt,
+  LtEq,
+  Gt,
+  GtEq,
+  NullSafeEq /* <=> */,
+  Concat,
+  Plus,
+  Minus,
+  Multiply,
+  Divide,
+  Modulo,
+  IntDivide /* // */,
+  Div /* DIV */,
+  Power /* ^ */,
   PowerStars /* ** */,
-  BitAnd, BitOr, BitXor /* ^ */, BitXorHash /* # */, ShiftLeft, ShiftRight,
-  Arrow /* -> */, LongArrow /* ->> */, HashArrow /* #> */, HashLongArrow /* #>> */,
-  Contains /* @> */, ContainedBy /* <@ */, HasKey /* ? */, HasAnyKey /* ?| */, HasAllKeys /* ?& */,
-  Overlaps /* && */, Regex /* ~ */, RegexI /* ~* */, NotRegex /* !~ */, NotRegexI /* !~* */,
-  LikeOp /* ~~ */, NotLikeOp /* !~~ */, StartsWith /* ^@ */,
+  BitAnd,
+  BitOr,
+  BitXor /* ^ */,
+  BitXorHash /* # */,
+  ShiftLeft,
+  ShiftRight,
+  Arrow /* -> */,
+  LongArrow /* ->> */,
+  HashArrow /* #> */,
+  HashLongArrow /* #>> */,
+  Contains /* @> */,
+  ContainedBy /* <@ */,
+  HasKey /* ? */,
+  HasAnyKey /* ?| */,
+  HasAllKeys /* ?& */,
+  Overlaps /* && */,
+  Regex /* ~ */,
+  RegexI /* ~* */,
+  NotRegex /* !~ */,
+  NotRegexI /* !~* */,
+  LikeOp /* ~~ */,
+  NotLikeOp /* !~~ */,
+  StartsWith /* ^@ */,
 };
 struct Binary {
   BinaryOp op{};
   ExprPtr left;
   ExprPtr right;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.op, b.op); f(a.left, b.left); f(a.right, b.right); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.op, b.op);
+    f(a.left, b.left);
+    f(a.right, b.right);
+  }
 };
 
 enum class IsWhat : std::uint8_t { Null, True, False, Unknown };
@@ -173,14 +219,22 @@ struct IsCheck {  // x IS [NOT] NULL / TRUE / FALSE / UNKNOWN; x ISNULL; x NOTNU
   IsWhat what{};
   bool negated = false;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.operand, b.operand); f(a.what, b.what); f(a.negated, b.negated); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.operand, b.operand);
+    f(a.what, b.what);
+    f(a.negated, b.negated);
+  }
 };
 struct IsDistinctFrom {  // x IS [NOT] DISTINCT FROM y
   ExprPtr left;
   ExprPtr right;
   bool negated = false;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.left, b.left); f(a.right, b.right); f(a.negated, b.negated); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.left, b.left);
+    f(a.right, b.right);
+    f(a.negated, b.negated);
+  }
 };
 struct Between {
   ExprPtr operand;
@@ -190,7 +244,11 @@ struct Between {
   bool symmetric = false;  // BETWEEN SYMMETRIC
   template <class F, class A, class B>
   static void zip(F& f, A& a, B& b) {
-    f(a.operand, b.operand); f(a.low, b.low); f(a.high, b.high); f(a.negated, b.negated); f(a.symmetric, b.symmetric);
+    f(a.operand, b.operand);
+    f(a.low, b.low);
+    f(a.high, b.high);
+    f(a.negated, b.negated);
+    f(a.symmetric, b.symmetric);
   }
 };
 struct InList {
@@ -198,14 +256,22 @@ struct InList {
   std::vector<ExprPtr> items;
   bool negated = false;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.operand, b.operand); f(a.items, b.items); f(a.negated, b.negated); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.operand, b.operand);
+    f(a.items, b.items);
+    f(a.negated, b.negated);
+  }
 };
 struct InSubquery {  // x IN (SELECT ..), x IN (VALUES ..)
   ExprPtr operand;
   SelectPtr query;
   bool negated = false;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.operand, b.operand); f(a.query, b.query); f(a.negated, b.negated); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.operand, b.operand);
+    f(a.query, b.query);
+    f(a.negated, b.negated);
+  }
 };
 
 // The pattern predicates: x [NOT] LIKE|ILIKE|SIMILAR TO|RLIKE|REGEXP|GLOB p.
@@ -221,8 +287,12 @@ struct Like {  // x [NOT] LIKE pattern [ESCAPE e]
   Quantifier quantifier = Quantifier::None;  // None, Any or All
   template <class F, class A, class B>
   static void zip(F& f, A& a, B& b) {
-    f(a.operand, b.operand); f(a.pattern, b.pattern); f(a.escape, b.escape);
-    f(a.negated, b.negated); f(a.kind, b.kind); f(a.quantifier, b.quantifier);
+    f(a.operand, b.operand);
+    f(a.pattern, b.pattern);
+    f(a.escape, b.escape);
+    f(a.negated, b.negated);
+    f(a.kind, b.kind);
+    f(a.quantifier, b.quantifier);
   }
 };
 // x = ANY (..), x <> ALL (..), x = SOME (..): the right side is a
@@ -234,7 +304,10 @@ struct Quantified {
   ExprPtr right;
   template <class F, class A, class B>
   static void zip(F& f, A& a, B& b) {
-    f(a.left, b.left); f(a.op, b.op); f(a.quantifier, b.quantifier); f(a.right, b.right);
+    f(a.left, b.left);
+    f(a.op, b.op);
+    f(a.quantifier, b.quantifier);
+    f(a.right, b.right);
   }
 };
 
@@ -242,14 +315,21 @@ struct WhenThen {
   ExprPtr when;
   ExprPtr then;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.when, b.when); f(a.then, b.then); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.when, b.when);
+    f(a.then, b.then);
+  }
 };
 struct Case {
   ExprPtr operand;  // null for the searched form
   std::vector<WhenThen> branches;
   ExprPtr otherwise;  // ELSE, may be null
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.operand, b.operand); f(a.branches, b.branches); f(a.otherwise, b.otherwise); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.operand, b.operand);
+    f(a.branches, b.branches);
+    f(a.otherwise, b.otherwise);
+  }
 };
 
 // A type name in its printed form: unquoted words in upper case, quoted ones
@@ -265,7 +345,11 @@ struct Cast {
   ExprPtr operand;
   DataType type;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.kind, b.kind); f(a.operand, b.operand); f(a.type, b.type); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.kind, b.kind);
+    f(a.operand, b.operand);
+    f(a.type, b.type);
+  }
 };
 // EXTRACT(field FROM x); the field is a name, or a string (quote Single)
 // where the engine takes one; `comma` for Snowflake's EXTRACT(field, x).
@@ -274,7 +358,11 @@ struct Extract {
   ExprPtr operand;
   bool comma = false;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.field, b.field); f(a.operand, b.operand); f(a.comma, b.comma); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.field, b.field);
+    f(a.operand, b.operand);
+    f(a.comma, b.comma);
+  }
 };
 // The calls whose arguments are separated by keywords:
 //   TRIM([BOTH|LEADING|TRAILING] [chars] FROM x)   args: chars (may be null), x
@@ -289,27 +377,39 @@ struct SpecialCall {
   TrimWhere where{};
   std::vector<ExprPtr> args;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.kind, b.kind); f(a.where, b.where); f(a.args, b.args); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.kind, b.kind);
+    f(a.where, b.where);
+    f(a.args, b.args);
+  }
 };
 struct Exists {
   SelectPtr query;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.query, b.query); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.query, b.query);
+  }
 };
 struct Subquery {  // (SELECT ...)
   SelectPtr query;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.query, b.query); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.query, b.query);
+  }
 };
 struct Nested {  // (x): parentheses of the text are kept
   ExprPtr inner;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.inner, b.inner); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.inner, b.inner);
+  }
 };
 struct Tuple {  // (a, b, ...)
   std::vector<ExprPtr> items;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.items, b.items); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.items, b.items);
+  }
 };
 // x[i], and the slices x[a:b], x[a:], x[:b], x[:]
 struct Subscript {
@@ -319,7 +419,10 @@ struct Subscript {
   bool slice = false;
   template <class F, class A, class B>
   static void zip(F& f, A& a, B& b) {
-    f(a.operand, b.operand); f(a.index, b.index); f(a.upper, b.upper); f(a.slice, b.slice);
+    f(a.operand, b.operand);
+    f(a.index, b.index);
+    f(a.upper, b.upper);
+    f(a.slice, b.slice);
   }
 };
 // (expr).field, f(x).field, xs[1].field: a field of a value that is not a name.
@@ -327,7 +430,10 @@ struct FieldAccess {
   ExprPtr operand;
   Ident field;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.operand, b.operand); f(a.field, b.field); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.operand, b.operand);
+    f(a.field, b.field);
+  }
 };
 // The semi-structured path of Snowflake and Databricks: x:a.b[0]."c d".
 // Each step is a key (a name, quoted as written) or a bracketed index.
@@ -335,45 +441,65 @@ struct PathStep {
   std::optional<Ident> key;  // :key or .key
   ExprPtr index;             // [index]
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.key, b.key); f(a.index, b.index); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.key, b.key);
+    f(a.index, b.index);
+  }
 };
 struct JsonPath {
   ExprPtr operand;
   std::vector<PathStep> steps;  // the first one follows the colon
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.operand, b.operand); f(a.steps, b.steps); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.operand, b.operand);
+    f(a.steps, b.steps);
+  }
 };
 struct AtTimeZone {  // x AT TIME ZONE z
   ExprPtr operand;
   ExprPtr zone;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.operand, b.operand); f(a.zone, b.zone); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.operand, b.operand);
+    f(a.zone, b.zone);
+  }
 };
 // x COLLATE c: the collation as written (a name, a quoted name or a string).
 struct Collate {
   ExprPtr operand;
   std::string collation;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.operand, b.operand); f(a.collation, b.collation); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.operand, b.operand);
+    f(a.collation, b.collation);
+  }
 };
 // ARRAY[a, b] (keyword) or [a, b]
 struct Array {
   std::vector<ExprPtr> items;
   bool keyword = false;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.items, b.items); f(a.keyword, b.keyword); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.items, b.items);
+    f(a.keyword, b.keyword);
+  }
 };
 // {'k': v, ...}; a key is a name or a string (quote Single).
 struct StructField {
   Ident key;
   ExprPtr value;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.key, b.key); f(a.value, b.value); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.key, b.key);
+    f(a.value, b.value);
+  }
 };
 struct StructLit {
   std::vector<StructField> fields;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.fields, b.fields); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.fields, b.fields);
+  }
 };
 // x -> body, (a, b) -> body, a INT -> body (Snowflake), lambda a, b: body
 // (DuckDB). Inside the body, a parameter's name is never a column.
@@ -388,7 +514,11 @@ struct Lambda {
   ExprPtr body;
   LambdaForm form{};
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.params, b.params); f(a.body, b.body); f(a.form, b.form); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.params, b.params);
+    f(a.body, b.body);
+    f(a.form, b.form);
+  }
 };
 
 // ---- function calls ----
@@ -400,16 +530,24 @@ struct OrderItem {
   std::optional<bool> ascending;    // ASC / DESC when written
   std::optional<bool> nulls_first;  // NULLS FIRST / LAST when written
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.expr, b.expr); f(a.ascending, b.ascending); f(a.nulls_first, b.nulls_first); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.expr, b.expr);
+    f(a.ascending, b.ascending);
+    f(a.nulls_first, b.nulls_first);
+  }
 };
 
 enum class ArgArrow : std::uint8_t { FatArrow /* => */, ColonEquals /* := */ };
 struct FunctionArg {
   std::optional<Ident> name;  // name => value
   ArgArrow arrow{};
-  ExprPtr value;              // an expression or a Wildcard
+  ExprPtr value;  // an expression or a Wildcard
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.name, b.name); f(a.arrow, b.arrow); f(a.value, b.value); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.name, b.name);
+    f(a.arrow, b.arrow);
+    f(a.value, b.value);
+  }
 };
 
 enum class ArgsKind : std::uint8_t {
@@ -424,27 +562,41 @@ struct FrameBound {
   BoundKind kind{};
   ExprPtr offset;  // for Preceding and Following
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.kind, b.kind); f(a.offset, b.offset); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.kind, b.kind);
+    f(a.offset, b.offset);
+  }
 };
 struct WindowFrame {
   FrameUnits units{};
   FrameBound start;
   std::optional<FrameBound> end;  // BETWEEN start AND end
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.units, b.units); f(a.start, b.start); f(a.end, b.end); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.units, b.units);
+    f(a.start, b.start);
+    f(a.end, b.end);
+  }
 };
 struct WindowSpec {
   std::vector<ExprPtr> partition_by;
   std::vector<OrderItem> order_by;
   std::optional<WindowFrame> frame;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.partition_by, b.partition_by); f(a.order_by, b.order_by); f(a.frame, b.frame); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.partition_by, b.partition_by);
+    f(a.order_by, b.order_by);
+    f(a.frame, b.frame);
+  }
 };
 struct Over {
   std::optional<Ident> name;       // OVER w
   std::optional<WindowSpec> spec;  // OVER (...)
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.name, b.name); f(a.spec, b.spec); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.name, b.name);
+    f(a.spec, b.spec);
+  }
 };
 
 struct Function {
@@ -452,27 +604,33 @@ struct Function {
   ArgsKind args_kind = ArgsKind::List;
   Quantifier quantifier = Quantifier::None;  // DISTINCT / ALL inside the list
   std::vector<FunctionArg> args;
-  std::vector<OrderItem> order_by;                // ORDER BY inside the list
-  NullTreatment args_null_treatment{};            // IGNORE NULLS inside the list
-  SelectPtr subquery;                             // ArgsKind::Subquery
+  std::vector<OrderItem> order_by;      // ORDER BY inside the list
+  NullTreatment args_null_treatment{};  // IGNORE NULLS inside the list
+  SelectPtr subquery;                   // ArgsKind::Subquery
   std::optional<std::vector<OrderItem>> within_group;
-  ExprPtr filter;                                 // FILTER (WHERE ...)
-  NullTreatment null_treatment{};                 // IGNORE NULLS after the call
+  ExprPtr filter;                  // FILTER (WHERE ...)
+  NullTreatment null_treatment{};  // IGNORE NULLS after the call
   std::optional<Over> over;
   template <class F, class A, class B>
   static void zip(F& f, A& a, B& b) {
-    f(a.name, b.name); f(a.args_kind, b.args_kind); f(a.quantifier, b.quantifier); f(a.args, b.args);
-    f(a.order_by, b.order_by); f(a.args_null_treatment, b.args_null_treatment); f(a.subquery, b.subquery);
-    f(a.within_group, b.within_group); f(a.filter, b.filter); f(a.null_treatment, b.null_treatment);
+    f(a.name, b.name);
+    f(a.args_kind, b.args_kind);
+    f(a.quantifier, b.quantifier);
+    f(a.args, b.args);
+    f(a.order_by, b.order_by);
+    f(a.args_null_treatment, b.args_null_treatment);
+    f(a.subquery, b.subquery);
+    f(a.within_group, b.within_group);
+    f(a.filter, b.filter);
+    f(a.null_treatment, b.null_treatment);
     f(a.over, b.over);
   }
 };
 
-using Node = std::variant<Identifier, CompoundIdentifier, Wildcard, NumberLit, StringLit, BoolLit, NullLit,
-                          TypedString, Interval, Unary, Binary, IsCheck, IsDistinctFrom, Between, InList,
-                          InSubquery, Like, Quantified, Case, Cast, Extract, SpecialCall, Exists, Subquery, Nested,
-                          Tuple, Subscript, FieldAccess, JsonPath, AtTimeZone, Collate, Array, StructLit, Lambda,
-                          Function>;
+using Node = std::variant<Identifier, CompoundIdentifier, Wildcard, NumberLit, StringLit, BoolLit, NullLit, TypedString,
+                          Interval, Unary, Binary, IsCheck, IsDistinctFrom, Between, InList, InSubquery, Like,
+                          Quantified, Case, Cast, Extract, SpecialCall, Exists, Subquery, Nested, Tuple, Subscript,
+                          FieldAccess, JsonPath, AtTimeZone, Collate, Array, StructLit, Lambda, Function>;
 
 struct Expr {
   Node node;
@@ -484,11 +642,17 @@ struct Expr {
   Expr& operator=(const Expr&) = delete;
 
   template <typename T>
-  T* as() { return std::get_if<T>(&node); }
+  T* as() {
+    return std::get_if<T>(&node);
+  }
   template <typename T>
-  const T* as() const { return std::get_if<T>(&node); }
+  const T* as() const {
+    return std::get_if<T>(&node);
+  }
   template <typename T>
-  bool is() const { return std::holds_alternative<T>(node); }
+  bool is() const {
+    return std::holds_alternative<T>(node);
+  }
 };
 
 template <typename T>
@@ -505,27 +669,42 @@ struct TableFactor {
   ExprPtr subquery;         // a Subquery node for (SELECT ...) AS t
   std::optional<Ident> alias;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.name, b.name); f(a.subquery, b.subquery); f(a.alias, b.alias); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.name, b.name);
+    f(a.subquery, b.subquery);
+    f(a.alias, b.alias);
+  }
 };
 struct Join {
   JoinKind kind{};
   TableFactor table;
-  ExprPtr on;                       // ON condition, may be null
-  std::vector<Ident> using_columns; // USING (a, b)
+  ExprPtr on;                        // ON condition, may be null
+  std::vector<Ident> using_columns;  // USING (a, b)
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.kind, b.kind); f(a.table, b.table); f(a.on, b.on); f(a.using_columns, b.using_columns); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.kind, b.kind);
+    f(a.table, b.table);
+    f(a.on, b.on);
+    f(a.using_columns, b.using_columns);
+  }
 };
 struct FromItem {
   TableFactor table;
   std::vector<Join> joins;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.table, b.table); f(a.joins, b.joins); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.table, b.table);
+    f(a.joins, b.joins);
+  }
 };
 struct SelectItem {
   ExprPtr expr;  // an expression or a Wildcard
   std::optional<Ident> alias;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.expr, b.expr); f(a.alias, b.alias); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.expr, b.expr);
+    f(a.alias, b.alias);
+  }
 };
 // WITH name [(columns)] AS (query)
 struct Cte {
@@ -533,7 +712,11 @@ struct Cte {
   std::vector<Ident> columns;
   SelectPtr query;
   template <class F, class A, class B>
-  static void zip(F& f, A& a, B& b) { f(a.name, b.name); f(a.columns, b.columns); f(a.query, b.query); }
+  static void zip(F& f, A& a, B& b) {
+    f(a.name, b.name);
+    f(a.columns, b.columns);
+    f(a.query, b.query);
+  }
 };
 enum class SetOp : std::uint8_t { Union, Intersect, Except, Minus };
 // One further operand of a set operation: UNION [ALL | DISTINCT] query. A
@@ -545,7 +728,10 @@ struct SetArm {
   bool parenthesised = false;
   template <class F, class A, class B>
   static void zip(F& f, A& a, B& b) {
-    f(a.op, b.op); f(a.quantifier, b.quantifier); f(a.query, b.query); f(a.parenthesised, b.parenthesised);
+    f(a.op, b.op);
+    f(a.quantifier, b.quantifier);
+    f(a.query, b.query);
+    f(a.parenthesised, b.parenthesised);
   }
 };
 // A nested query: [WITH ..] a SELECT, or a VALUES list when `values` is not
@@ -567,9 +753,19 @@ struct Select {
   ExprPtr offset;
   template <class F, class A, class B>
   static void zip(F& f, A& a, B& b) {
-    f(a.with, b.with); f(a.quantifier, b.quantifier); f(a.top, b.top); f(a.items, b.items); f(a.from, b.from);
-    f(a.where, b.where); f(a.group_by, b.group_by); f(a.having, b.having); f(a.values, b.values);
-    f(a.set_ops, b.set_ops); f(a.order_by, b.order_by); f(a.limit, b.limit); f(a.offset, b.offset);
+    f(a.with, b.with);
+    f(a.quantifier, b.quantifier);
+    f(a.top, b.top);
+    f(a.items, b.items);
+    f(a.from, b.from);
+    f(a.where, b.where);
+    f(a.group_by, b.group_by);
+    f(a.having, b.having);
+    f(a.values, b.values);
+    f(a.set_ops, b.set_ops);
+    f(a.order_by, b.order_by);
+    f(a.limit, b.limit);
+    f(a.offset, b.offset);
   }
 };
 

@@ -52,32 +52,32 @@ struct DialectInfo {
   bool hex_numbers;       // 0x1F (and 0o17, 0b101 where PostgreSQL reads them)
   bool digit_separators;  // 1_000
   // Operators and clauses (the operators proper are in operators.hpp).
-  bool double_colon_cast;  // x::type
-  bool ilike;              // ILIKE
-  bool subscripts;         // x[i]
-  bool slices;             // x[a:b]
-  bool named_arrow;        // name => value inside a call's argument list
-  bool named_colon_equals; // name := value
-  bool xor_operator;       // XOR between booleans
-  bool colon_paths;        // x:a.b[0], the semi-structured path
-  bool bracket_lists;      // [a, b]
-  bool array_keyword;      // ARRAY[a, b]
-  bool brace_structs;      // {'k': v}
-  bool angle_types;        // ARRAY<STRING>, MAP<STRING, INT>, STRUCT<a: INT>
-  bool arrow_lambdas;      // x -> body, (a, b) -> body as call arguments
-  bool typed_lambdas;      // a INT -> body
-  bool keyword_lambdas;    // lambda a, b: body
-  bool quantified_compare; // x = ANY (..), x <> ALL (..), x = SOME (..)
-  bool like_any;           // x LIKE ANY (..), LIKE ALL (..)
-  bool similar_to;         // SIMILAR TO
-  bool rlike;              // RLIKE and REGEXP
-  bool glob;               // GLOB
-  bool between_symmetric;  // BETWEEN SYMMETRIC
-  bool postfix_null;       // x ISNULL, x NOTNULL
-  bool extract_string;     // EXTRACT('year' FROM x)
-  bool extract_comma;      // EXTRACT(year, x)
-  bool set_minus;          // MINUS as a synonym of EXCEPT
-  bool values_lists;       // VALUES (..), (..) as a nested query
+  bool double_colon_cast;   // x::type
+  bool ilike;               // ILIKE
+  bool subscripts;          // x[i]
+  bool slices;              // x[a:b]
+  bool named_arrow;         // name => value inside a call's argument list
+  bool named_colon_equals;  // name := value
+  bool xor_operator;        // XOR between booleans
+  bool colon_paths;         // x:a.b[0], the semi-structured path
+  bool bracket_lists;       // [a, b]
+  bool array_keyword;       // ARRAY[a, b]
+  bool brace_structs;       // {'k': v}
+  bool angle_types;         // ARRAY<STRING>, MAP<STRING, INT>, STRUCT<a: INT>
+  bool arrow_lambdas;       // x -> body, (a, b) -> body as call arguments
+  bool typed_lambdas;       // a INT -> body
+  bool keyword_lambdas;     // lambda a, b: body
+  bool quantified_compare;  // x = ANY (..), x <> ALL (..), x = SOME (..)
+  bool like_any;            // x LIKE ANY (..), LIKE ALL (..)
+  bool similar_to;          // SIMILAR TO
+  bool rlike;               // RLIKE and REGEXP
+  bool glob;                // GLOB
+  bool between_symmetric;   // BETWEEN SYMMETRIC
+  bool postfix_null;        // x ISNULL, x NOTNULL
+  bool extract_string;      // EXTRACT('year' FROM x)
+  bool extract_comma;       // EXTRACT(year, x)
+  bool set_minus;           // MINUS as a synonym of EXCEPT
+  bool values_lists;        // VALUES (..), (..) as a nested query
   // Binding powers of the predicates (LIKE, IN, BETWEEN) and of IS, which
   // Databricks places below the comparisons and PostgreSQL around them.
   std::uint8_t predicate_power;
@@ -85,7 +85,7 @@ struct DialectInfo {
   // CURRENT_DATE, CURRENT_TIME, LOCALTIME and LOCALTIMESTAMP are keywords, as
   // CURRENT_TIMESTAMP is everywhere; when false they are ordinary names.
   bool date_keywords;
-  RowLimit row_limit;      // LIMIT n or TOP (n) in a subquery
+  RowLimit row_limit;  // LIMIT n or TOP (n) in a subquery
   FilterStyle filter_style;
   // Time bucket: bucket_head + grain + bucket_middle + column + ")".
   std::string_view bucket_head;
@@ -97,71 +97,271 @@ struct DialectInfo {
 };
 
 inline constexpr std::array<DialectInfo, 5> kDialects{{
-    {.name = "duckdb", .quote_open = '"', .quote_close = '"',
-     .double_quote_names = true, .backtick_names = false, .bracket_names = false,
-     .backslash_escapes = false, .escape_strings = true, .national_strings = false,
-     .dollar_strings = true, .dollar_tags = true, .raw_strings = false, .hex_strings = true, .bit_strings = true,
-     .unicode_strings = false, .adjacent_strings = false, .hex_numbers = false, .digit_separators = true,
-     .double_colon_cast = true, .ilike = true, .subscripts = true, .slices = true, .named_arrow = true,
-     .named_colon_equals = true, .xor_operator = true, .colon_paths = false, .bracket_lists = true,
-     .array_keyword = true, .brace_structs = true, .angle_types = false, .arrow_lambdas = true, .typed_lambdas = false,
-     .keyword_lambdas = true, .quantified_compare = true, .like_any = false, .similar_to = true, .rlike = false,
-     .glob = true, .between_symmetric = false, .postfix_null = true, .extract_string = true, .extract_comma = false,
-     .set_minus = false, .values_lists = true, .predicate_power = power::kPredicate, .is_power = power::kIs,
-     .date_keywords = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause,
-     .bucket_head = "date_trunc('", .bucket_middle = "', ", .file_scans = true, .group_by_ordinals = true},
-    {.name = "postgres", .quote_open = '"', .quote_close = '"',
-     .double_quote_names = true, .backtick_names = false, .bracket_names = false,
-     .backslash_escapes = false, .escape_strings = true, .national_strings = false,
-     .dollar_strings = true, .dollar_tags = true, .raw_strings = false, .hex_strings = true, .bit_strings = true,
-     .unicode_strings = true, .adjacent_strings = false, .hex_numbers = true, .digit_separators = true,
-     .double_colon_cast = true, .ilike = true, .subscripts = true, .slices = true, .named_arrow = true,
-     .named_colon_equals = true, .xor_operator = true, .colon_paths = false, .bracket_lists = false,
-     .array_keyword = true, .brace_structs = false, .angle_types = false, .arrow_lambdas = false, .typed_lambdas = false,
-     .keyword_lambdas = false, .quantified_compare = true, .like_any = true, .similar_to = true, .rlike = false,
-     .glob = false, .between_symmetric = true, .postfix_null = true, .extract_string = true, .extract_comma = false,
-     .set_minus = false, .values_lists = true, .predicate_power = power::kPredicate, .is_power = power::kIs,
-     .date_keywords = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause,
-     .bucket_head = "date_trunc('", .bucket_middle = "', ", .file_scans = false, .group_by_ordinals = true},
-    {.name = "databricks", .quote_open = '`', .quote_close = '`',
-     .double_quote_names = false, .backtick_names = true, .bracket_names = false,
-     .backslash_escapes = true, .escape_strings = false, .national_strings = false,
-     .dollar_strings = false, .dollar_tags = false, .raw_strings = true, .hex_strings = true, .bit_strings = false,
-     .unicode_strings = false, .adjacent_strings = true, .hex_numbers = false, .digit_separators = false,
-     .double_colon_cast = true, .ilike = true, .subscripts = true, .slices = false, .named_arrow = true,
-     .named_colon_equals = false, .xor_operator = true, .colon_paths = true, .bracket_lists = false,
-     .array_keyword = false, .brace_structs = false, .angle_types = true, .arrow_lambdas = true, .typed_lambdas = false,
-     .keyword_lambdas = false, .quantified_compare = false, .like_any = true, .similar_to = false, .rlike = true,
-     .glob = false, .between_symmetric = false, .postfix_null = false, .extract_string = false,
-     .extract_comma = false, .set_minus = true, .values_lists = false, .predicate_power = power::kSparkPredicate, .is_power = power::kSparkPredicate,
-     .date_keywords = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::FilterClause,
-     .bucket_head = "date_trunc('", .bucket_middle = "', ", .file_scans = false, .group_by_ordinals = true},
-    {.name = "snowflake", .quote_open = '"', .quote_close = '"',
-     .double_quote_names = true, .backtick_names = false, .bracket_names = false,
-     .backslash_escapes = true, .escape_strings = false, .national_strings = false,
-     .dollar_strings = true, .dollar_tags = false, .raw_strings = false, .hex_strings = true, .bit_strings = false,
-     .unicode_strings = false, .adjacent_strings = false, .hex_numbers = false, .digit_separators = false,
-     .double_colon_cast = true, .ilike = true, .subscripts = true, .slices = false, .named_arrow = true,
-     .named_colon_equals = false, .xor_operator = true, .colon_paths = true, .bracket_lists = true,
-     .array_keyword = false, .brace_structs = true, .angle_types = false, .arrow_lambdas = true, .typed_lambdas = true,
-     .keyword_lambdas = false, .quantified_compare = true, .like_any = true, .similar_to = false, .rlike = true,
-     .glob = false, .between_symmetric = false, .postfix_null = false, .extract_string = true,
-     .extract_comma = true, .set_minus = true, .values_lists = false, .predicate_power = power::kPredicate, .is_power = power::kIs,
-     .date_keywords = true, .row_limit = RowLimit::Limit, .filter_style = FilterStyle::CaseWhen,
-     .bucket_head = "date_trunc('", .bucket_middle = "', ", .file_scans = false, .group_by_ordinals = true},
-    {.name = "tsql", .quote_open = '[', .quote_close = ']',
-     .double_quote_names = true, .backtick_names = false, .bracket_names = true,
-     .backslash_escapes = false, .escape_strings = false, .national_strings = true,
-     .dollar_strings = false, .dollar_tags = false, .raw_strings = false, .hex_strings = false, .bit_strings = false,
-     .unicode_strings = false, .adjacent_strings = false, .hex_numbers = true, .digit_separators = false,
-     .double_colon_cast = false, .ilike = false, .subscripts = false, .slices = false, .named_arrow = false,
-     .named_colon_equals = false, .xor_operator = true, .colon_paths = false, .bracket_lists = false,
-     .array_keyword = false, .brace_structs = false, .angle_types = false, .arrow_lambdas = false, .typed_lambdas = false,
-     .keyword_lambdas = false, .quantified_compare = true, .like_any = false, .similar_to = false, .rlike = false,
-     .glob = false, .between_symmetric = false, .postfix_null = false, .extract_string = false,
-     .extract_comma = false, .set_minus = false, .values_lists = false, .predicate_power = power::kPredicate, .is_power = power::kIs,
-     .date_keywords = false, .row_limit = RowLimit::Top, .filter_style = FilterStyle::CaseWhen,
-     .bucket_head = "DATETRUNC(", .bucket_middle = ", ", .file_scans = false, .group_by_ordinals = false},
+    {.name = "duckdb",
+     .quote_open = '"',
+     .quote_close = '"',
+     .double_quote_names = true,
+     .backtick_names = false,
+     .bracket_names = false,
+     .backslash_escapes = false,
+     .escape_strings = true,
+     .national_strings = false,
+     .dollar_strings = true,
+     .dollar_tags = true,
+     .raw_strings = false,
+     .hex_strings = true,
+     .bit_strings = true,
+     .unicode_strings = false,
+     .adjacent_strings = false,
+     .hex_numbers = false,
+     .digit_separators = true,
+     .double_colon_cast = true,
+     .ilike = true,
+     .subscripts = true,
+     .slices = true,
+     .named_arrow = true,
+     .named_colon_equals = true,
+     .xor_operator = true,
+     .colon_paths = false,
+     .bracket_lists = true,
+     .array_keyword = true,
+     .brace_structs = true,
+     .angle_types = false,
+     .arrow_lambdas = true,
+     .typed_lambdas = false,
+     .keyword_lambdas = true,
+     .quantified_compare = true,
+     .like_any = false,
+     .similar_to = true,
+     .rlike = false,
+     .glob = true,
+     .between_symmetric = false,
+     .postfix_null = true,
+     .extract_string = true,
+     .extract_comma = false,
+     .set_minus = false,
+     .values_lists = true,
+     .predicate_power = power::kPredicate,
+     .is_power = power::kIs,
+     .date_keywords = true,
+     .row_limit = RowLimit::Limit,
+     .filter_style = FilterStyle::FilterClause,
+     .bucket_head = "date_trunc('",
+     .bucket_middle = "', ",
+     .file_scans = true,
+     .group_by_ordinals = true},
+    {.name = "postgres",
+     .quote_open = '"',
+     .quote_close = '"',
+     .double_quote_names = true,
+     .backtick_names = false,
+     .bracket_names = false,
+     .backslash_escapes = false,
+     .escape_strings = true,
+     .national_strings = false,
+     .dollar_strings = true,
+     .dollar_tags = true,
+     .raw_strings = false,
+     .hex_strings = true,
+     .bit_strings = true,
+     .unicode_strings = true,
+     .adjacent_strings = false,
+     .hex_numbers = true,
+     .digit_separators = true,
+     .double_colon_cast = true,
+     .ilike = true,
+     .subscripts = true,
+     .slices = true,
+     .named_arrow = true,
+     .named_colon_equals = true,
+     .xor_operator = true,
+     .colon_paths = false,
+     .bracket_lists = false,
+     .array_keyword = true,
+     .brace_structs = false,
+     .angle_types = false,
+     .arrow_lambdas = false,
+     .typed_lambdas = false,
+     .keyword_lambdas = false,
+     .quantified_compare = true,
+     .like_any = true,
+     .similar_to = true,
+     .rlike = false,
+     .glob = false,
+     .between_symmetric = true,
+     .postfix_null = true,
+     .extract_string = true,
+     .extract_comma = false,
+     .set_minus = false,
+     .values_lists = true,
+     .predicate_power = power::kPredicate,
+     .is_power = power::kIs,
+     .date_keywords = true,
+     .row_limit = RowLimit::Limit,
+     .filter_style = FilterStyle::FilterClause,
+     .bucket_head = "date_trunc('",
+     .bucket_middle = "', ",
+     .file_scans = false,
+     .group_by_ordinals = true},
+    {.name = "databricks",
+     .quote_open = '`',
+     .quote_close = '`',
+     .double_quote_names = false,
+     .backtick_names = true,
+     .bracket_names = false,
+     .backslash_escapes = true,
+     .escape_strings = false,
+     .national_strings = false,
+     .dollar_strings = false,
+     .dollar_tags = false,
+     .raw_strings = true,
+     .hex_strings = true,
+     .bit_strings = false,
+     .unicode_strings = false,
+     .adjacent_strings = true,
+     .hex_numbers = false,
+     .digit_separators = false,
+     .double_colon_cast = true,
+     .ilike = true,
+     .subscripts = true,
+     .slices = false,
+     .named_arrow = true,
+     .named_colon_equals = false,
+     .xor_operator = true,
+     .colon_paths = true,
+     .bracket_lists = false,
+     .array_keyword = false,
+     .brace_structs = false,
+     .angle_types = true,
+     .arrow_lambdas = true,
+     .typed_lambdas = false,
+     .keyword_lambdas = false,
+     .quantified_compare = false,
+     .like_any = true,
+     .similar_to = false,
+     .rlike = true,
+     .glob = false,
+     .between_symmetric = false,
+     .postfix_null = false,
+     .extract_string = false,
+     .extract_comma = false,
+     .set_minus = true,
+     .values_lists = false,
+     .predicate_power = power::kSparkPredicate,
+     .is_power = power::kSparkPredicate,
+     .date_keywords = true,
+     .row_limit = RowLimit::Limit,
+     .filter_style = FilterStyle::FilterClause,
+     .bucket_head = "date_trunc('",
+     .bucket_middle = "', ",
+     .file_scans = false,
+     .group_by_ordinals = true},
+    {.name = "snowflake",
+     .quote_open = '"',
+     .quote_close = '"',
+     .double_quote_names = true,
+     .backtick_names = false,
+     .bracket_names = false,
+     .backslash_escapes = true,
+     .escape_strings = false,
+     .national_strings = false,
+     .dollar_strings = true,
+     .dollar_tags = false,
+     .raw_strings = false,
+     .hex_strings = true,
+     .bit_strings = false,
+     .unicode_strings = false,
+     .adjacent_strings = false,
+     .hex_numbers = false,
+     .digit_separators = false,
+     .double_colon_cast = true,
+     .ilike = true,
+     .subscripts = true,
+     .slices = false,
+     .named_arrow = true,
+     .named_colon_equals = false,
+     .xor_operator = true,
+     .colon_paths = true,
+     .bracket_lists = true,
+     .array_keyword = false,
+     .brace_structs = true,
+     .angle_types = false,
+     .arrow_lambdas = true,
+     .typed_lambdas = true,
+     .keyword_lambdas = false,
+     .quantified_compare = true,
+     .like_any = true,
+     .similar_to = false,
+     .rlike = true,
+     .glob = false,
+     .between_symmetric = false,
+     .postfix_null = false,
+     .extract_string = true,
+     .extract_comma = true,
+     .set_minus = true,
+     .values_lists = false,
+     .predicate_power = power::kPredicate,
+     .is_power = power::kIs,
+     .date_keywords = true,
+     .row_limit = RowLimit::Limit,
+     .filter_style = FilterStyle::CaseWhen,
+     .bucket_head = "date_trunc('",
+     .bucket_middle = "', ",
+     .file_scans = false,
+     .group_by_ordinals = true},
+    {.name = "tsql",
+     .quote_open = '[',
+     .quote_close = ']',
+     .double_quote_names = true,
+     .backtick_names = false,
+     .bracket_names = true,
+     .backslash_escapes = false,
+     .escape_strings = false,
+     .national_strings = true,
+     .dollar_strings = false,
+     .dollar_tags = false,
+     .raw_strings = false,
+     .hex_strings = false,
+     .bit_strings = false,
+     .unicode_strings = false,
+     .adjacent_strings = false,
+     .hex_numbers = true,
+     .digit_separators = false,
+     .double_colon_cast = false,
+     .ilike = false,
+     .subscripts = false,
+     .slices = false,
+     .named_arrow = false,
+     .named_colon_equals = false,
+     .xor_operator = true,
+     .colon_paths = false,
+     .bracket_lists = false,
+     .array_keyword = false,
+     .brace_structs = false,
+     .angle_types = false,
+     .arrow_lambdas = false,
+     .typed_lambdas = false,
+     .keyword_lambdas = false,
+     .quantified_compare = true,
+     .like_any = false,
+     .similar_to = false,
+     .rlike = false,
+     .glob = false,
+     .between_symmetric = false,
+     .postfix_null = false,
+     .extract_string = false,
+     .extract_comma = false,
+     .set_minus = false,
+     .values_lists = false,
+     .predicate_power = power::kPredicate,
+     .is_power = power::kIs,
+     .date_keywords = false,
+     .row_limit = RowLimit::Top,
+     .filter_style = FilterStyle::CaseWhen,
+     .bucket_head = "DATETRUNC(",
+     .bucket_middle = ", ",
+     .file_scans = false,
+     .group_by_ordinals = false},
 }};
 
 // One row per dialect, in the order of the enumeration: a dialect added
@@ -170,8 +370,12 @@ static_assert(kDialects.size() == static_cast<std::size_t>(Dialect::TSql) + 1 &&
                   std::ranges::none_of(kDialects, [](const DialectInfo& d) { return d.name.empty(); }),
               "one row per dialect");
 
-inline constexpr const DialectInfo& dialect_info(Dialect d) { return kDialects[static_cast<std::size_t>(d)]; }
-inline constexpr std::string_view name(Dialect d) { return dialect_info(d).name; }
+inline constexpr const DialectInfo& dialect_info(Dialect d) {
+  return kDialects[static_cast<std::size_t>(d)];
+}
+inline constexpr std::string_view name(Dialect d) {
+  return dialect_info(d).name;
+}
 
 // Maps a dialect name to its member: ASCII lower-casing, then an exact match
 // against duckdb, postgres, postgresql, databricks, spark, snowflake, tsql,

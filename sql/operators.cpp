@@ -72,14 +72,10 @@ constexpr InfixOperator kInfix[] = {
 };
 
 constexpr PrefixOperator kPrefix[] = {
-    {"+", UnaryOp::Plus, kUnary, kEvery},
-    {"-", UnaryOp::Minus, kUnary, kEvery},
-    {"NOT", UnaryOp::Not, kNot, kEvery},
-    {"~", UnaryOp::BitNot, kOther, kPgDuck},
-    {"~", UnaryOp::BitNot, kUnary, kDbx | kTsql},
-    {"|/", UnaryOp::SquareRoot, kOther, kPg},
-    {"||/", UnaryOp::CubeRoot, kOther, kPg},
-    {"@", UnaryOp::Abs, kOther, kPg},
+    {"+", UnaryOp::Plus, kUnary, kEvery},         {"-", UnaryOp::Minus, kUnary, kEvery},
+    {"NOT", UnaryOp::Not, kNot, kEvery},          {"~", UnaryOp::BitNot, kOther, kPgDuck},
+    {"~", UnaryOp::BitNot, kUnary, kDbx | kTsql}, {"|/", UnaryOp::SquareRoot, kOther, kPg},
+    {"||/", UnaryOp::CubeRoot, kOther, kPg},      {"@", UnaryOp::Abs, kOther, kPg},
 };
 
 // Punctuation of the grammar, beside the operators.
@@ -88,18 +84,27 @@ struct Punctuation {
   Dialects dialects;
 };
 constexpr Punctuation kPunctuation[] = {
-    {"(", kEvery}, {")", kEvery}, {",", kEvery}, {".", kEvery}, {";", kEvery},
-    {"[", kEvery}, {"]", kEvery},  // the tokenizer reads [x] as a name where the dialect quotes so
+    {"(", kEvery},
+    {")", kEvery},
+    {",", kEvery},
+    {".", kEvery},
+    {";", kEvery},
+    {"[", kEvery},
+    {"]", kEvery},  // the tokenizer reads [x] as a name where the dialect quotes so
     // Read everywhere, so that where the dialect lacks them the refusal names them.
-    {"::", kEvery}, {"||", kTsql},
+    {"::", kEvery},
+    {"||", kTsql},
     {"=>", kEvery},
     {":=", kPgDuck},
     {":", kDuck | kPg | kDbx | kSnow},  // slices and paths; the parser decides where
     {"->", kDbx | kSnow},               // lambdas
-    {"{", kDuck | kSnow}, {"}", kDuck | kSnow},
+    {"{", kDuck | kSnow},
+    {"}", kDuck | kSnow},
 };
 
-bool is_keyword_spelling(std::string_view s) { return !s.empty() && s.front() >= 'A' && s.front() <= 'Z'; }
+bool is_keyword_spelling(std::string_view s) {
+  return !s.empty() && s.front() >= 'A' && s.front() <= 'Z';
+}
 
 constexpr std::size_t kBinaryOps = static_cast<std::size_t>(BinaryOp::StartsWith) + 1;
 constexpr std::size_t kUnaryOps = static_cast<std::size_t>(UnaryOp::Abs) + 1;

@@ -16,16 +16,14 @@ constexpr std::uint8_t kNone = 0;
 // Words that can never start an expression, nor serve as a bare name or an
 // implicit alias. XOR is not among them: xor(a, b) is a function in places.
 constexpr std::array<std::string_view, 34> kReserved{
-    "ALL",    "AND",    "AS",        "ASC",  "BETWEEN", "BY",    "DESC",  "DISTINCT",
-    "ELSE",   "END",    "ESCAPE",    "EXCEPT", "FROM",  "GROUP", "HAVING", "ILIKE",
-    "IN",     "INTERSECT", "IS",     "JOIN", "LIKE",    "LIMIT", "OFFSET", "ON",
-    "OR",     "ORDER",  "SELECT",    "THEN", "UNION",   "USING", "WHEN",  "WHERE",
-    "WITH",   "VALUES"};
+    "ALL",  "AND",   "AS",     "ASC",   "BETWEEN", "BY",        "DESC", "DISTINCT", "ELSE", "END",   "ESCAPE", "EXCEPT",
+    "FROM", "GROUP", "HAVING", "ILIKE", "IN",      "INTERSECT", "IS",   "JOIN",     "LIKE", "LIMIT", "OFFSET", "ON",
+    "OR",   "ORDER", "SELECT", "THEN",  "UNION",   "USING",     "WHEN", "WHERE",    "WITH", "VALUES"};
 
 // Words that end a select item or a table reference instead of naming its alias.
-constexpr std::array<std::string_view, 14> kClauseWords{"CROSS",   "FULL",   "INNER",  "LEFT",   "RIGHT",
-                                                        "OUTER",   "NATURAL", "WINDOW", "QUALIFY", "FETCH",
-                                                        "TOP",     "LATERAL", "PIVOT",  "MINUS"};
+constexpr std::array<std::string_view, 14> kClauseWords{"CROSS", "FULL",    "INNER",  "LEFT",    "RIGHT",
+                                                        "OUTER", "NATURAL", "WINDOW", "QUALIFY", "FETCH",
+                                                        "TOP",   "LATERAL", "PIVOT",  "MINUS"};
 
 template <std::size_t N>
 bool word_in(const std::array<std::string_view, N>& words, std::string_view w) {
@@ -42,15 +40,13 @@ bool word_in(const std::array<std::string_view, N>& words, std::string_view w) {
 constexpr std::array<std::string_view, 4> kDateKeywords{"CURRENT_DATE", "CURRENT_TIME", "LOCALTIME", "LOCALTIMESTAMP"};
 
 constexpr std::array<std::string_view, 24> kIntervalUnits{
-    "YEAR",   "YEARS",   "QUARTER", "QUARTERS", "MONTH",       "MONTHS",       "WEEK",        "WEEKS",
-    "DAY",    "DAYS",    "HOUR",    "HOURS",    "MINUTE",      "MINUTES",      "SECOND",      "SECONDS",
-    "MILLISECOND", "MILLISECONDS", "MICROSECOND", "MICROSECONDS", "NANOSECOND", "NANOSECONDS", "DECADE",
-    "CENTURY"};
+    "YEAR",        "YEARS",        "QUARTER",     "QUARTERS",     "MONTH",      "MONTHS",      "WEEK",   "WEEKS",
+    "DAY",         "DAYS",         "HOUR",        "HOURS",        "MINUTE",     "MINUTES",     "SECOND", "SECONDS",
+    "MILLISECOND", "MILLISECONDS", "MICROSECOND", "MICROSECONDS", "NANOSECOND", "NANOSECONDS", "DECADE", "CENTURY"};
 
 // Type names that prefix a string to make a typed literal: DATE '2024-01-01'.
-constexpr std::array<std::string_view, 8> kLiteralTypes{"DATE",          "TIME",          "TIMESTAMP",
-                                                        "TIMESTAMPTZ",   "DATETIME",      "TIMESTAMP_NTZ",
-                                                        "TIMESTAMP_LTZ", "TIMESTAMP_TZ"};
+constexpr std::array<std::string_view, 8> kLiteralTypes{"DATE",     "TIME",          "TIMESTAMP",     "TIMESTAMPTZ",
+                                                        "DATETIME", "TIMESTAMP_NTZ", "TIMESTAMP_LTZ", "TIMESTAMP_TZ"};
 
 // The calls whose arguments are separated by keywords, and where each is read.
 struct SpecialForm {
@@ -72,9 +68,12 @@ struct MatchWord {
   bool DialectInfo::*flag;  // null: every dialect
 };
 constexpr MatchWord kMatchWords[] = {
-    {"LIKE", MatchKind::Like, nullptr},          {"ILIKE", MatchKind::ILike, &DialectInfo::ilike},
-    {"SIMILAR", MatchKind::SimilarTo, &DialectInfo::similar_to}, {"RLIKE", MatchKind::RLike, &DialectInfo::rlike},
-    {"REGEXP", MatchKind::Regexp, &DialectInfo::rlike},          {"GLOB", MatchKind::Glob, &DialectInfo::glob},
+    {"LIKE", MatchKind::Like, nullptr},
+    {"ILIKE", MatchKind::ILike, &DialectInfo::ilike},
+    {"SIMILAR", MatchKind::SimilarTo, &DialectInfo::similar_to},
+    {"RLIKE", MatchKind::RLike, &DialectInfo::rlike},
+    {"REGEXP", MatchKind::Regexp, &DialectInfo::rlike},
+    {"GLOB", MatchKind::Glob, &DialectInfo::glob},
 };
 
 std::string upper(std::string_view w) {
@@ -87,17 +86,31 @@ std::string upper(std::string_view w) {
 
 bool is_comparison(BinaryOp op) {
   switch (op) {
-    case BinaryOp::Eq: case BinaryOp::DoubleEq: case BinaryOp::NotEq: case BinaryOp::BangEq:
-    case BinaryOp::Lt: case BinaryOp::LtEq: case BinaryOp::Gt: case BinaryOp::GtEq:
-      return true;
-    default:
-      return false;
+    case BinaryOp::Eq:
+    case BinaryOp::DoubleEq:
+    case BinaryOp::NotEq:
+    case BinaryOp::BangEq:
+    case BinaryOp::Lt:
+    case BinaryOp::LtEq:
+    case BinaryOp::Gt:
+    case BinaryOp::GtEq: return true;
+    default: return false;
   }
 }
 
 // What the token after an operand makes of it.
 enum class InfixKind : std::uint8_t {
-  None, Binary, Is, PostfixNull, Predicate, AtTimeZone, Collate, Cast, Subscript, Field, Path,
+  None,
+  Binary,
+  Is,
+  PostfixNull,
+  Predicate,
+  AtTimeZone,
+  Collate,
+  Cast,
+  Subscript,
+  Field,
+  Path,
 };
 struct Infix {
   InfixKind kind = InfixKind::None;
@@ -324,8 +337,7 @@ class Parser {
     switch (infix.kind) {
       case InfixKind::Binary: return parse_binary(std::move(left), *infix.op);
       case InfixKind::Is: return parse_is(std::move(left));
-      case InfixKind::PostfixNull:
-        return make(IsCheck{std::move(left), IsWhat::Null, advance().is_keyword("NOTNULL")});
+      case InfixKind::PostfixNull: return make(IsCheck{std::move(left), IsWhat::Null, advance().is_keyword("NOTNULL")});
       case InfixKind::Predicate: return parse_predicate(std::move(left));
       case InfixKind::AtTimeZone: {
         advance();
@@ -364,12 +376,12 @@ class Parser {
   ExprPtr parse_binary(ExprPtr left, const InfixOperator& row) {
     advance();
     if (d_.quantified_compare && is_comparison(row.op) &&
-        (peek().is_keyword("ANY") || peek().is_keyword("SOME") || peek().is_keyword("ALL")) &&
-        peek(1).is_symbol("(")) {
+        (peek().is_keyword("ANY") || peek().is_keyword("SOME") || peek().is_keyword("ALL")) && peek(1).is_symbol("(")) {
       Quantified q{std::move(left), row.op, Quantifier::Any, nullptr};
       const Token& word = advance();
-      q.quantifier = word.is_keyword("ALL") ? Quantifier::All : word.is_keyword("SOME") ? Quantifier::Some
-                                                                                        : Quantifier::Any;
+      q.quantifier = word.is_keyword("ALL")    ? Quantifier::All
+                     : word.is_keyword("SOME") ? Quantifier::Some
+                                               : Quantifier::Any;
       q.right = parse_parenthesised();
       if (!q.right) return nullptr;
       return make(std::move(q));
@@ -493,9 +505,7 @@ class Parser {
   ExprPtr parse_prefix() {
     const Token& t = peek();
     switch (t.kind) {
-      case TokenKind::Number:
-        advance();
-        return make(NumberLit{std::string(t.text)});
+      case TokenKind::Number: advance(); return make(NumberLit{std::string(t.text)});
       case TokenKind::String: {
         advance();
         StringLit s = string_of(t);
@@ -507,10 +517,8 @@ class Parser {
         }
         return make(std::move(s));
       }
-      case TokenKind::QuotedName:
-        return parse_name();
-      case TokenKind::Word:
-        return parse_word();
+      case TokenKind::QuotedName: return parse_name();
+      case TokenKind::Word: return parse_word();
       case TokenKind::Symbol:
         if (t.is_symbol("(")) return parse_parenthesised();
         if (t.is_symbol("[") && d_.bracket_lists) {
@@ -525,8 +533,7 @@ class Parser {
           return make(Unary{op->op, std::move(operand)});
         }
         break;
-      case TokenKind::Eof:
-        break;
+      case TokenKind::Eof: break;
     }
     return fail_expr("an expression");
   }
@@ -926,7 +933,8 @@ class Parser {
           if (accept_keyword("FROM")) return finish_trim(std::move(special), std::move(first));
           break;
         case SpecialKind::Substring:
-          if (peek().is_keyword("FROM") || peek().is_keyword("FOR")) return finish_substring(std::move(special), std::move(first));
+          if (peek().is_keyword("FROM") || peek().is_keyword("FOR"))
+            return finish_substring(std::move(special), std::move(first));
           break;
         case SpecialKind::Position:
           if (accept_keyword("IN")) {
@@ -1192,8 +1200,9 @@ class Parser {
     const Token& t = peek();
     if (t.is_keyword("ROWS") || t.is_keyword("RANGE") || t.is_keyword("GROUPS")) {
       WindowFrame frame;
-      frame.units = t.is_keyword("ROWS") ? FrameUnits::Rows : t.is_keyword("RANGE") ? FrameUnits::Range
-                                                                                      : FrameUnits::Groups;
+      frame.units = t.is_keyword("ROWS")    ? FrameUnits::Rows
+                    : t.is_keyword("RANGE") ? FrameUnits::Range
+                                            : FrameUnits::Groups;
       advance();
       if (accept_keyword("BETWEEN")) {
         if (!parse_frame_bound(frame.start) || !expect_keyword("AND")) return false;

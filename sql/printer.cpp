@@ -14,9 +14,7 @@ using namespace power;
 
 void print_ident(std::string& out, const Ident& id) {
   switch (id.quote) {
-    case Quote::None:
-      out += id.value;
-      return;
+    case Quote::None: out += id.value; return;
     case Quote::Single:  // a string standing for a name: verbatim
       out.push_back('\'');
       out += id.value;
@@ -61,7 +59,9 @@ void print_string(std::string& out, const StringLit& s) {
   }
 }
 
-bool prefix_like(const Expr& e) { return e.is<Unary>() || e.is<Lambda>(); }
+bool prefix_like(const Expr& e) {
+  return e.is<Unary>() || e.is<Lambda>();
+}
 
 class Printer {
  public:
@@ -191,11 +191,11 @@ class Printer {
           if constexpr (std::is_same_v<T, Binary> || std::is_same_v<T, IsDistinctFrom> ||
                         std::is_same_v<T, Quantified>) {
             return n.left.get();
-          } else if constexpr (std::is_same_v<T, IsCheck> || std::is_same_v<T, Between> ||
-                               std::is_same_v<T, InList> || std::is_same_v<T, InSubquery> ||
-                               std::is_same_v<T, Like> || std::is_same_v<T, Subscript> ||
-                               std::is_same_v<T, AtTimeZone> || std::is_same_v<T, Collate> ||
-                               std::is_same_v<T, FieldAccess> || std::is_same_v<T, JsonPath>) {
+          } else if constexpr (std::is_same_v<T, IsCheck> || std::is_same_v<T, Between> || std::is_same_v<T, InList> ||
+                               std::is_same_v<T, InSubquery> || std::is_same_v<T, Like> ||
+                               std::is_same_v<T, Subscript> || std::is_same_v<T, AtTimeZone> ||
+                               std::is_same_v<T, Collate> || std::is_same_v<T, FieldAccess> ||
+                               std::is_same_v<T, JsonPath>) {
             return n.operand.get();
           } else if constexpr (std::is_same_v<T, Cast>) {
             return n.kind == CastKind::DoubleColon ? n.operand.get() : nullptr;
@@ -258,8 +258,8 @@ class Printer {
             select(*n.query);
             out_.push_back(')');
           } else if constexpr (std::is_same_v<T, Like>) {
-            static constexpr std::string_view kKinds[] = {"LIKE ", "ILIKE ", "SIMILAR TO ", "RLIKE ", "REGEXP ",
-                                                          "GLOB "};
+            static constexpr std::string_view kKinds[] = {"LIKE ",  "ILIKE ",  "SIMILAR TO ",
+                                                          "RLIKE ", "REGEXP ", "GLOB "};
             out_ += n.negated ? " NOT " : " ";
             out_ += kKinds[static_cast<int>(n.kind)];
             if (n.quantifier == Quantifier::None) {
@@ -762,7 +762,9 @@ class Printer {
 
 }  // namespace
 
-void print_expression(std::string& out, const Expr& e, Dialect dialect) { Printer(out, dialect).expr(e); }
+void print_expression(std::string& out, const Expr& e, Dialect dialect) {
+  Printer(out, dialect).expr(e);
+}
 
 std::string print_expression(const Expr& e, Dialect dialect) {
   std::string out;

@@ -6,14 +6,20 @@ namespace tarvex::sql {
 
 namespace {
 
-bool is_space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_space(unsigned char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+bool is_digit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
 // Every non-ASCII byte belongs to a word, so a UTF-8 sequence is never split
 // and names in any script are words.
 bool is_word_start(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
 }
-bool is_word_part(unsigned char c) { return is_word_start(c) || is_digit(c) || c == '$'; }
+bool is_word_part(unsigned char c) {
+  return is_word_start(c) || is_digit(c) || c == '$';
+}
 
 std::string with_position(std::string description, std::string_view text, std::size_t offset) {
   Position pos = position_of(text, offset);
@@ -26,8 +32,7 @@ std::string with_position(std::string description, std::string_view text, std::s
 
 class Tokenizer {
  public:
-  Tokenizer(std::string_view text, Dialect dialect)
-      : text_(text), d_(dialect_info(dialect)), dialect_(dialect) {}
+  Tokenizer(std::string_view text, Dialect dialect) : text_(text), d_(dialect_info(dialect)), dialect_(dialect) {}
 
   std::expected<std::vector<Token>, std::string> run() {
     std::vector<Token> tokens;
@@ -199,8 +204,7 @@ class Tokenizer {
       return std::nullopt;
     }
     switch (c) {
-      case '\'':
-        return string_literal(t, '\'', d_.backslash_escapes);
+      case '\'': return string_literal(t, '\'', d_.backslash_escapes);
       case '"':
         if (d_.double_quote_names) return quoted_name(t, '"');
         return string_literal(t, '"', d_.backslash_escapes);
@@ -213,8 +217,7 @@ class Tokenizer {
       case '$':
         if (at_dollar_quote()) return dollar_string(t);
         break;
-      default:
-        break;
+      default: break;
     }
     if (std::size_t n = longest_symbol(text_.substr(i_), dialect_)) {
       t.kind = TokenKind::Symbol;

@@ -74,18 +74,14 @@ void walk_scoped_with(ExprPtr& root, Step&& step, Children&& children_of, Enter&
     Frame top = stack.back();
     stack.pop_back();
     switch (top.kind) {
-      case Kind::Expanded:
-        step(*top.slot);
-        break;
+      case Kind::Expanded: step(*top.slot); break;
       case Kind::Entering:
         if (!enter(*top.parent, top.scope)) {
           stack.pop_back();  // the child
           stack.pop_back();  // its leave
         }
         break;
-      case Kind::Leaving:
-        leave(*top.parent, top.scope);
-        break;
+      case Kind::Leaving: leave(*top.parent, top.scope); break;
       case Kind::Visit: {
         stack.push_back({Kind::Expanded, top.slot, nullptr, SlotScope::Same});
         Expr* parent = top.slot->get();

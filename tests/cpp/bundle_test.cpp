@@ -20,7 +20,9 @@ namespace {
 
 using testing::kept;
 
-std::string text_of(const json::Value& value) { return json::to_string(value); }
+std::string text_of(const json::Value& value) {
+  return json::to_string(value);
+}
 
 Model model_named(std::string table, std::vector<std::string> targets = {}) {
   Model model;
@@ -112,10 +114,8 @@ TEST(ModelJson, FullModelKeepsValuesListsAndOrder) {
                                  .time_dimension = "ts",
                                  .valid_grains = {TimeGrain::Week, TimeGrain::Day, TimeGrain::Week},
                                  .deprecated = Deprecation{.note = "old"}});
-  model.relationships.push_back(Relationship{.to = "c",
-                                             .type = Cardinality::ManyToMany,
-                                             .on = "k",
-                                             .columns = JoinColumns{.local = "l", .remote = "r"}});
+  model.relationships.push_back(Relationship{
+      .to = "c", .type = Cardinality::ManyToMany, .on = "k", .columns = JoinColumns{.local = "l", .remote = "r"}});
   model.views.push_back(View{.name = "v", .description = "vd", .sql = " SELECT 1\n"});
   model.context = "ctx";
   const json::Value json = to_json(model);
@@ -143,8 +143,9 @@ TEST(ModelJson, EnumerationsUseTheirFileNames) {
     EXPECT_EQ(*json.as_object()->find("type")->as_string(), kCardinalityNames[i]);
   }
   EXPECT_EQ(*to_json(Table{.status = Status::Certified}).as_object()->find("status")->as_string(), "certified");
-  EXPECT_EQ(*to_json(Column{.classification = Classification::Restricted}).as_object()->find("classification")->as_string(),
-            "restricted");
+  EXPECT_EQ(
+      *to_json(Column{.classification = Classification::Restricted}).as_object()->find("classification")->as_string(),
+      "restricted");
   EXPECT_EQ(*to_json(Column{.classification = Classification::Public}).as_object()->find("classification")->as_string(),
             "public");
 }
@@ -236,7 +237,9 @@ TEST(TimeGrainReading, FoundTextsOfNumbersAndStrings) {
             R"(string "a\"b\\c\td\re\nf\0g")");
   EXPECT_EQ(describe_json_value(json::Value("\x01\x7f")), R"(string "\u{1}\u{7f}")");
   EXPECT_EQ(describe_json_value(json::Value("caf\xC3\xA9 \xE2\x80\xA8")), "string \"caf\xC3\xA9 \\u{2028}\"");
-  EXPECT_EQ(describe_json_value(json::Value("\xFF" "a")), R"(string "\u{fffd}a")");
+  EXPECT_EQ(describe_json_value(json::Value("\xFF"
+                                            "a")),
+            R"(string "\u{fffd}a")");
   EXPECT_EQ(describe_json_value(json::Value(json::Object{})), "map");
 }
 
@@ -307,9 +310,10 @@ TEST(JoinGraph, LoneTableHasAnEmptyEntry) {
 
 TEST(JoinGraph, NamesSortByBytes) {
   // "\xC3\xA9" (e-acute) must sort after every ASCII name, as unsigned bytes do.
-  const Bundle bundle = build_bundle(project_of(
-      {model_named("order_items", {"order"}), model_named("hub", {"\xC3\xA9t\xC3\xA9", "order_items", "order", "Zeta", "alpha"}),
-       model_named("order"), model_named("Zeta"), model_named("alpha"), model_named("\xC3\xA9t\xC3\xA9")}));
+  const Bundle bundle = build_bundle(
+      project_of({model_named("order_items", {"order"}),
+                  model_named("hub", {"\xC3\xA9t\xC3\xA9", "order_items", "order", "Zeta", "alpha"}),
+                  model_named("order"), model_named("Zeta"), model_named("alpha"), model_named("\xC3\xA9t\xC3\xA9")}));
   EXPECT_EQ(bundle.join_graph.at("hub"),
             (std::vector<std::string>{"Zeta", "alpha", "order", "order_items", "\xC3\xA9t\xC3\xA9"}));
   EXPECT_EQ(bundle.join_graph.at("order"), (std::vector<std::string>{"hub", "order_items"}));

@@ -12,7 +12,9 @@ namespace {
 
 using Kind = ColumnType::Kind;
 
-ColumnType plain(Kind kind) { return ColumnType{kind, 0, 0}; }
+ColumnType plain(Kind kind) {
+  return ColumnType{kind, 0, 0};
+}
 ColumnType decimal(int precision, int scale) {
   return ColumnType{Kind::Decimal128, static_cast<std::uint8_t>(precision), static_cast<std::int8_t>(scale)};
 }
@@ -88,19 +90,61 @@ TEST(ColumnType, AcceptsEveryNameAfterTrimAndAsciiFold) {
 
 TEST(ColumnType, RefusesOtherTextsWithTheTextQuotedAsGiven) {
   const std::vector<std::string> refused = {
-      "", "   ", "\n\t", "int", "integer", "float", "double", "text", "varchar", "datetime", "float16",
-      "date64", "utf8", "int 64", "int64;", "int64x", "timestamp(us)", "decimal", "decimal (10,2)",
-      "decimal(10)", "decimal()", "decimal(0,0)", "decimal(39,0)", "decimal(10,11)", "decimal(10,-1)",
-      "decimal(-10,2)", "decimal(300,2)", "decimal(256,2)", "decimal(10,2,3)", "decimal(10,)", "decimal(,2)",
-      "decimal(+,2)", "decimal(10,-)", "decimal(++10,2)", "decimal(10,+-2)", "decimal(1 0,2)", "decimal(10,2))",
-      "decimal(10,2", "decimal(10,2) ;", "decimal(10,128)", "decimal(10,-129)",
-      "decimal(99999999999999999999999,2)", "decimal(10,99999999999999999999999)", "decimal(١٠,2)",
+      "",
+      "   ",
+      "\n\t",
+      "int",
+      "integer",
+      "float",
+      "double",
+      "text",
+      "varchar",
+      "datetime",
+      "float16",
+      "date64",
+      "utf8",
+      "int 64",
+      "int64;",
+      "int64x",
+      "timestamp(us)",
+      "decimal",
+      "decimal (10,2)",
+      "decimal(10)",
+      "decimal()",
+      "decimal(0,0)",
+      "decimal(39,0)",
+      "decimal(10,11)",
+      "decimal(10,-1)",
+      "decimal(-10,2)",
+      "decimal(300,2)",
+      "decimal(256,2)",
+      "decimal(10,2,3)",
+      "decimal(10,)",
+      "decimal(,2)",
+      "decimal(+,2)",
+      "decimal(10,-)",
+      "decimal(++10,2)",
+      "decimal(10,+-2)",
+      "decimal(1 0,2)",
+      "decimal(10,2))",
+      "decimal(10,2",
+      "decimal(10,2) ;",
+      "decimal(10,128)",
+      "decimal(10,-129)",
+      "decimal(99999999999999999999999,2)",
+      "decimal(10,99999999999999999999999)",
+      "decimal(١٠,2)",
       // Only White_Space is trimmed: not zero-width space, BOM or NUL.
-      "\u200bint64", "int64\ufeff", std::string("int64\0", 6),
+      "\u200bint64",
+      "int64\ufeff",
+      std::string("int64\0", 6),
       // Only ASCII letters are folded.
-      "İNT64", "\xc3\x8dnt64",
+      "İNT64",
+      "\xc3\x8dnt64",
       // Bytes that are not UTF-8 must not be taken for white space.
-      "\xc2", "int64\xe2\x80", "\xe2\x80int64",
+      "\xc2",
+      "int64\xe2\x80",
+      "\xe2\x80int64",
   };
   for (const std::string& text : refused) {
     auto parsed = parse_column_type(text);
@@ -134,8 +178,8 @@ TEST(WhiteSpace, TrimsExactlyTheWhiteSpaceProperty) {
     if (c >= 0xD800 && c <= 0xDFFF) continue;
     const std::string encoded = utf8(c);
     const bool listed = (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-                        (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-                        c == 0x205F || c == 0x3000;
+                        (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+                        c == 0x3000;
     ASSERT_EQ(trim_white_space(encoded + "x" + encoded), listed ? "x" : encoded + "x" + encoded)
         << static_cast<unsigned>(c);
   }

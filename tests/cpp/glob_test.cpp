@@ -1,9 +1,9 @@
 #include "core/glob.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "tests/cpp/temp_tree.hpp"
@@ -34,24 +34,23 @@ TEST_P(PatternErrors, ReportReasonAndCharacterPosition) {
   EXPECT_EQ(compiled.error().reason, bad.reason) << bad.pattern;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Glob, PatternErrors,
-    ::testing::Values(BadPattern{"p/models/***.yml", 11, kStars},  //
-                      BadPattern{"****", 2, kStars},               //
-                      BadPattern{"a**", 0, kRecursive},            // the character before
-                      BadPattern{"ab/c**/d", 3, kRecursive},       //
-                      BadPattern{"**a", 2, kRecursive},            // the character after
-                      BadPattern{"a/**b", 4, kRecursive},          //
-                      BadPattern{"[", 0, kRange},                  //
-                      BadPattern{"a[]", 1, kRange},                // no member before the `]`
-                      BadPattern{"x/[abc", 2, kRange},             //
-                      BadPattern{"[!]", 0, kRange},                //
-                      BadPattern{"[!a", 0, kRange},                //
-                      // Positions count characters, not bytes.
-                      BadPattern{"\xC3\xA9t\xC3\xA9/***", 6, kStars},
-                      // The first problem from the left wins.
-                      BadPattern{"a**/[", 0, kRecursive},          //
-                      BadPattern{"[/***", 0, kRange}));
+INSTANTIATE_TEST_SUITE_P(Glob, PatternErrors,
+                         ::testing::Values(BadPattern{"p/models/***.yml", 11, kStars},  //
+                                           BadPattern{"****", 2, kStars},               //
+                                           BadPattern{"a**", 0, kRecursive},            // the character before
+                                           BadPattern{"ab/c**/d", 3, kRecursive},       //
+                                           BadPattern{"**a", 2, kRecursive},            // the character after
+                                           BadPattern{"a/**b", 4, kRecursive},          //
+                                           BadPattern{"[", 0, kRange},                  //
+                                           BadPattern{"a[]", 1, kRange},                // no member before the `]`
+                                           BadPattern{"x/[abc", 2, kRange},             //
+                                           BadPattern{"[!]", 0, kRange},                //
+                                           BadPattern{"[!a", 0, kRange},                //
+                                           // Positions count characters, not bytes.
+                                           BadPattern{"\xC3\xA9t\xC3\xA9/***", 6, kStars},
+                                           // The first problem from the left wins.
+                                           BadPattern{"a**/[", 0, kRecursive},  //
+                                           BadPattern{"[/***", 0, kRange}));
 
 TEST(GlobPattern, ErrorText) {
   const auto compiled = GlobPattern::compile("p/models/***.yml");
@@ -61,8 +60,8 @@ TEST(GlobPattern, ErrorText) {
 }
 
 TEST(GlobPattern, AcceptsWellFormedPatterns) {
-  for (const char* text : {"**", "a/**", "**/b", "a/**/**/b", "/**/x", "[]]", "[!]]", "[a-]", "[]-a]", "a*b?c",
-                           "", "/", "a//b", "a/"}) {
+  for (const char* text :
+       {"**", "a/**", "**/b", "a/**/**/b", "/**/x", "[]]", "[!]]", "[a-]", "[]-a]", "a*b?c", "", "/", "a//b", "a/"}) {
     EXPECT_TRUE(GlobPattern::compile(text).has_value()) << text;
   }
 }
@@ -71,8 +70,8 @@ TEST(GlobPattern, AcceptsWellFormedPatterns) {
 class GlobWalk : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* file : {"a/b.yml", "a/c.yaml", "a/.hidden.yml", "a/sub/d.yml", "a/sub/deep/e.yml",
-                             "a-b/c.yml", "A/x.yml", "q1.yml", "q2.yml", "qq.yml", "]x.yml", "q-.yml"}) {
+    for (const char* file : {"a/b.yml", "a/c.yaml", "a/.hidden.yml", "a/sub/d.yml", "a/sub/deep/e.yml", "a-b/c.yml",
+                             "A/x.yml", "q1.yml", "q2.yml", "qq.yml", "]x.yml", "q-.yml"}) {
       tree_.write(file, "x");
     }
   }
@@ -195,8 +194,8 @@ TEST(GlobWalkLinks, EachDirectoryIsEnteredOnceByTheRouteThatSortsFirst) {
   // link, so it matches there as well as by its own name.
   EXPECT_EQ(relative_walk(tree, "**/*.yml"),
             (Paths{"a/b.yml", "a/sub/c.yml", "a/sub/dangling.yml", "elsewhere/e.yml"}));
-  EXPECT_EQ(relative_walk(tree, "other/**/*.yml"), (Paths{"other/to_sub/c.yml", "other/to_sub/dangling.yml",
-                                                          "other/to_sub/up/b.yml", "other/zz/e.yml"}));
+  EXPECT_EQ(relative_walk(tree, "other/**/*.yml"),
+            (Paths{"other/to_sub/c.yml", "other/to_sub/dangling.yml", "other/to_sub/up/b.yml", "other/zz/e.yml"}));
   // Without `**` as well: two links to one directory give its files once.
   EXPECT_EQ(relative_walk(tree, "*/*/c.yml"), (Paths{"a/sub/c.yml"}));
   // A trailing `**` matches each directory once.
@@ -219,14 +218,15 @@ TEST(GlobWalkLinks, TwoLinkChainIsWalkedOncePerDirectory) {
   // Several `**` components: each directory once per component.
   // Several `**` components: each directory once per component; the route
   // that sorts first takes the `b` as late as it can.
-  EXPECT_EQ(relative_walk(tree, "chain/c0/**/b/**/m.yml"),
-            (Paths{route.substr(0, route.size() - 2) + "/b/m.yml"}));
+  EXPECT_EQ(relative_walk(tree, "chain/c0/**/b/**/m.yml"), (Paths{route.substr(0, route.size() - 2) + "/b/m.yml"}));
 }
 
 // Counts the checks and asks to stop at the `stop_at`th.
 int checks = 0;
 int stop_at = 0;
-bool stop_when_counted() { return ++checks >= stop_at; }
+bool stop_when_counted() {
+  return ++checks >= stop_at;
+}
 
 TEST(GlobWalkStop, StopRequestEndsTheWalkEveryFewThousandEntries) {
   TempTree tree;

@@ -28,7 +28,9 @@ struct ErrorCase {
 
 class JsonReaderError : public ::testing::TestWithParam<ErrorCase> {};
 
-TEST_P(JsonReaderError, ReportsReasonAndPlace) { EXPECT_EQ(error_of(GetParam().text), GetParam().error); }
+TEST_P(JsonReaderError, ReportsReasonAndPlace) {
+  EXPECT_EQ(error_of(GetParam().text), GetParam().error);
+}
 
 // The place is the offending character; when the text ends early it is one
 // past the last character.
@@ -44,21 +46,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Values.
         ErrorCase{"", "EOF while parsing a value at line 1 column 1"},
         ErrorCase{"  \n ", "EOF while parsing a value at line 2 column 2"},
-        ErrorCase{"+1", "expected value at line 1 column 1"},
-        ErrorCase{".5", "expected value at line 1 column 1"},
+        ErrorCase{"+1", "expected value at line 1 column 1"}, ErrorCase{".5", "expected value at line 1 column 1"},
         ErrorCase{"nul", "EOF while parsing a value at line 1 column 4"},
-        ErrorCase{"nulL", "expected value at line 1 column 1"},
-        ErrorCase{"True", "expected value at line 1 column 1"},
-        ErrorCase{"[1,]", "expected value at line 1 column 4"},
-        ErrorCase{"'a'", "expected value at line 1 column 1"},
+        ErrorCase{"nulL", "expected value at line 1 column 1"}, ErrorCase{"True", "expected value at line 1 column 1"},
+        ErrorCase{"[1,]", "expected value at line 1 column 4"}, ErrorCase{"'a'", "expected value at line 1 column 1"},
         // Numbers.
         ErrorCase{"-", "EOF while parsing a value at line 1 column 2"},
-        ErrorCase{"-x", "invalid number at line 1 column 2"},
-        ErrorCase{"01", "invalid number at line 1 column 2"},
+        ErrorCase{"-x", "invalid number at line 1 column 2"}, ErrorCase{"01", "invalid number at line 1 column 2"},
         ErrorCase{"-00", "invalid number at line 1 column 3"},
         ErrorCase{"1.", "EOF while parsing a value at line 1 column 3"},
-        ErrorCase{"1.e5", "invalid number at line 1 column 3"},
-        ErrorCase{"[1.]", "invalid number at line 1 column 4"},
+        ErrorCase{"1.e5", "invalid number at line 1 column 3"}, ErrorCase{"[1.]", "invalid number at line 1 column 4"},
         ErrorCase{"1e", "EOF while parsing a value at line 1 column 3"},
         ErrorCase{"1e+", "EOF while parsing a value at line 1 column 4"},
         ErrorCase{"1e+x", "invalid number at line 1 column 4"},
@@ -95,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{R"("\u12")", "invalid escape at line 1 column 6"},
         ErrorCase{"\"a\tb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
         ErrorCase{"\"ab\ncd\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 4"},
-        ErrorCase{"{\"\x1f\":1}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+        ErrorCase{"{\"\x1f\":1}",
+                  "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
         // Unpaired surrogates, as json.dumps writes them.
         ErrorCase{R"("\ud800")", "unexpected end of hex escape at line 1 column 8"},
         ErrorCase{R"("\ud800x")", "unexpected end of hex escape at line 1 column 8"},
@@ -230,7 +228,8 @@ TEST(JsonRoundTrip, CompactTextReadsAndPrintsBackUnchanged) {
 
 TEST(JsonRoundTrip, PythonStyleTextPrintsCompact) {
   // json.dumps puts blanks after separators and escapes non-ASCII.
-  EXPECT_EQ(json::to_string(read(R"({"b": [1, 2.0], "a": "\u00e9\u007f\/"})")), "{\"a\":\"\xc3\xa9\x7f/\",\"b\":[1,2.0]}");
+  EXPECT_EQ(json::to_string(read(R"({"b": [1, 2.0], "a": "\u00e9\u007f\/"})")),
+            "{\"a\":\"\xc3\xa9\x7f/\",\"b\":[1,2.0]}");
 }
 
 TEST(JsonRoundTrip, TreeToTextToTree) {

@@ -102,7 +102,8 @@ TEST(JsonWriter, EveryByteAtEveryPlaceOfALongText) {
       ASSERT_EQ(json::to_string(text), expected) << "byte " << c << " at " << at;
     }
   }
-  EXPECT_EQ(json::to_string(std::string("\xa2\xdc\x80\x9f\xff\xe2\x80\xa8", 8)), "\"\xa2\xdc\x80\x9f\xff\xe2\x80\xa8\"");
+  EXPECT_EQ(json::to_string(std::string("\xa2\xdc\x80\x9f\xff\xe2\x80\xa8", 8)),
+            "\"\xa2\xdc\x80\x9f\xff\xe2\x80\xa8\"");
 }
 
 TEST(JsonWriter, EveryControlCharacter) {
@@ -135,7 +136,8 @@ TEST(JsonObject, InsertKeepsByteOrderAndLastValue) {
   json::Object object;
   for (const char* key : {"b", "a", "B", "\xc3\xa9", "aa", ""}) object.insert(key, key);
   object.insert("a", 2);
-  EXPECT_EQ(json::to_string(object), "{\"\":\"\",\"B\":\"B\",\"a\":2,\"aa\":\"aa\",\"b\":\"b\",\"\xc3\xa9\":\"\xc3\xa9\"}");
+  EXPECT_EQ(json::to_string(object),
+            "{\"\":\"\",\"B\":\"B\",\"a\":2,\"aa\":\"aa\",\"b\":\"b\",\"\xc3\xa9\":\"\xc3\xa9\"}");
   ASSERT_NE(object.find("a"), nullptr);
   EXPECT_EQ(*object.find("a"), json::Value(2));
   EXPECT_EQ(object.find("c"), nullptr);
@@ -187,7 +189,9 @@ TEST(JsonObject, PrintingAnUnfinishedObjectIsAnInternalFailure) {
   EXPECT_THROW(json::to_string(value), tarvex::InternalFailure);
 }
 
-TEST(JsonWriter, BufferStartsAt128Bytes) { EXPECT_GE(json::to_string(nullptr).capacity(), 128u); }
+TEST(JsonWriter, BufferStartsAt128Bytes) {
+  EXPECT_GE(json::to_string(nullptr).capacity(), 128u);
+}
 
 TEST(JsonWriter, WriteAppends) {
   std::string out = "x=";

@@ -1,10 +1,11 @@
 #include "core/lint.hpp"
-#include "tests/cpp/kept_text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "tests/cpp/kept_text.hpp"
 
 namespace tarvex {
 namespace {

@@ -1,9 +1,9 @@
 #include "core/load.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "tests/cpp/temp_tree.hpp"
@@ -158,12 +158,11 @@ TEST(LoadGlob, PatternErrorsCountFromTheJoinedText) {
   // The root is not escaped: its own `[` is pattern syntax.
   tree.write("odd[dir/semantic.yml", manifest({"*.yml"}));
   const std::size_t root_length = tree.path("p").size();  // ASCII
-  EXPECT_EQ(load_error(tree.path("p")),
-            "bad model glob `models/***.yml`: Pattern syntax error near position " +
-                std::to_string(root_length + 1 + 9) + ": wildcards are either regular `*` or recursive `**`");
+  EXPECT_EQ(load_error(tree.path("p")), "bad model glob `models/***.yml`: Pattern syntax error near position " +
+                                            std::to_string(root_length + 1 + 9) +
+                                            ": wildcards are either regular `*` or recursive `**`");
   EXPECT_EQ(load_error(tree.path("odd[dir")), "bad model glob `*.yml`: Pattern syntax error near position " +
-                                                  std::to_string(tree.path().size() + 4) +
-                                                  ": invalid range pattern");
+                                                  std::to_string(tree.path().size() + 4) + ": invalid range pattern");
 }
 
 TEST(LoadGlob, PathsComeOutInComponentOrder) {
@@ -306,7 +305,9 @@ TEST(LoadModels, ManyFiles) {
 // --- stopping ------------------------------------------------------------------
 
 int asked = 0;
-bool stop_at_second_ask() { return ++asked >= 2; }
+bool stop_at_second_ask() {
+  return ++asked >= 2;
+}
 bool never_stop() {
   ++asked;
   return false;

@@ -1,7 +1,8 @@
 #include "core/markdown.hpp"
-#include "tests/cpp/kept_text.hpp"
 
 #include <gtest/gtest.h>
+
+#include "tests/cpp/kept_text.hpp"
 
 // Records are built with designated initializers that name only the fields
 // a case cares about; the rest take their defaults on purpose.
@@ -45,7 +46,9 @@ Model parquet_model(std::string name, std::string location) {
   return model;
 }
 
-TEST(Markdown, PreambleIsFixed) { EXPECT_EQ(kPreamble.size(), 196u); }
+TEST(Markdown, PreambleIsFixed) {
+  EXPECT_EQ(kPreamble.size(), 196u);
+}
 
 TEST(Markdown, ProjectWithoutModels) {
   EXPECT_EQ(render_context_markdown(project_of({})), "# Semantic layer: shop\n" + kPreamble);
@@ -85,7 +88,8 @@ Model orders_model() {
              .primary_key = true,
              .deprecated = Deprecation{.note = "use uid", .replaced_by = "uid"}},
       Column{.name = "created_at", .type = "timestamp", .time_dimension = true},
-      Column{.name = "note", .type = "VARCHAR", .description = "  padded  ", .classification = Classification::Restricted},
+      Column{
+          .name = "note", .type = "VARCHAR", .description = "  padded  ", .classification = Classification::Restricted},
       Column{.name = "everything",
              .type = "INT",
              .classification = Classification::Pii,
@@ -114,9 +118,11 @@ Model orders_model() {
   };
   model.relationships = {
       Relationship{.to = "customers", .type = Cardinality::ManyToOne, .on = "customer_id"},
-      Relationship{.to = "items", .type = Cardinality::OneToMany, .columns = JoinColumns{.local = "id", .remote = "order_id"}},
+      Relationship{
+          .to = "items", .type = Cardinality::OneToMany, .columns = JoinColumns{.local = "id", .remote = "order_id"}},
       Relationship{.to = "x", .type = Cardinality::OneToOne},
-      Relationship{.to = "y", .type = Cardinality::ManyToMany, .on = "k", .columns = JoinColumns{.local = "l", .remote = "r"}},
+      Relationship{
+          .to = "y", .type = Cardinality::ManyToMany, .on = "k", .columns = JoinColumns{.local = "l", .remote = "r"}},
   };
   model.views = {
       View{.name = "daily", .description = "Per day\n", .sql = "\n\n  SELECT 1\nFROM t  \n\n"},
@@ -191,9 +197,8 @@ TEST(Markdown, ModelsInProjectOrderWithStatusAndDeprecation) {
   sqlserver.table.status = Status::Experimental;
   sqlserver.source = Source{.format = SourceFormat::Sqlserver};
 
-  const std::string document =
-      render_context_markdown(project_of({orders_model(), std::move(legacy), std::move(old), std::move(sqlserver)},
-                                         "The shop.\n"));
+  const std::string document = render_context_markdown(
+      project_of({orders_model(), std::move(legacy), std::move(old), std::move(sqlserver)}, "The shop.\n"));
   EXPECT_EQ(document, "# Semantic layer: shop\n\nThe shop.\n\n" + kPreamble + kOrdersSection +
                           "\n## Table `legacy` (Deprecated)\n"
                           "- Source: Csv at `/data/l.csv` via connection `oops`\n"

@@ -1,7 +1,8 @@
+#include "core/model_schema.hpp"
+
 #include <gtest/gtest.h>
 
 #include "core/json_value.hpp"
-#include "core/model_schema.hpp"
 
 namespace json = tarvex::json;
 
@@ -57,10 +58,10 @@ TEST_F(ModelSchema, Root) {
 }
 
 TEST_F(ModelSchema, DefinitionsHoldEveryTypeOnce) {
-  EXPECT_EQ(keys(at(schema, {"definitions"})),
-            (std::vector<std::string>{"Cardinality", "Classification", "Column", "Deprecation", "JoinColumns", "Metric",
-                                      "Relationship", "Source", "SourceFormat", "Status", "Table", "TimeGrain",
-                                      "View"}));
+  EXPECT_EQ(
+      keys(at(schema, {"definitions"})),
+      (std::vector<std::string>{"Cardinality", "Classification", "Column", "Deprecation", "JoinColumns", "Metric",
+                                "Relationship", "Source", "SourceFormat", "Status", "Table", "TimeGrain", "View"}));
 }
 
 TEST_F(ModelSchema, RelationshipInFull) {

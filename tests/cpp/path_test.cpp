@@ -17,10 +17,10 @@ TEST(ComparePaths, ComponentByComponent) {
   for (const Case& c : {
            Case{"a/b.yml", "a-b/c.yml"},  // '/' < '-' as text, but "a" < "a-b" as components
            Case{"a/z.yml", "a.yml"},
-           Case{"a", "a/b"},              // a proper prefix first
-           Case{"B.yml", "a.yml"},        // bytes: upper case first
-           Case{"/z", "a"},               // the root before a name
-           Case{"./z", "../a"},           // "." before ".." before a name
+           Case{"a", "a/b"},        // a proper prefix first
+           Case{"B.yml", "a.yml"},  // bytes: upper case first
+           Case{"/z", "a"},         // the root before a name
+           Case{"./z", "../a"},     // "." before ".." before a name
            Case{"../z", "a"},
            Case{"m/x.yml", "m/\xC3\xA9.yml"},  // multi-byte names compare as bytes
            // Files of one directory, and the names there that are no file.

@@ -29,9 +29,14 @@ Project shop() {
              {"id", "customer_id", "amount", "status", "created_at*", "region"},
              {metric("revenue", "SUM(amount)"), metric("order_count", "COUNT(*)")},
              {on("customers", C::ManyToOne, "customer_id")}}),
-      model({"customers", {"id", "name", "region_id", "segment", "status"}, {}, {joined("regions", C::ManyToOne, "region_id", "id")}}),
+      model({"customers",
+             {"id", "name", "region_id", "segment", "status"},
+             {},
+             {joined("regions", C::ManyToOne, "region_id", "id")}}),
       model({"regions", {"id", "name", "region"}}),
-      model({"items", {"id", "order_id", "sku", "quantity"}, {metric("units", "SUM(quantity)")},
+      model({"items",
+             {"id", "order_id", "sku", "quantity"},
+             {metric("units", "SUM(quantity)")},
              {joined("orders", C::ManyToOne, "order_id", "id")}}),
       model({"warehouses", {"id", "city"}, {metric("capacity", "SUM(1)")}}),
   });
@@ -52,13 +57,15 @@ std::string plan_error_json(const Project& p, const Query& q) {
 
 TEST(Planner, ResolvesMetricsDimensionsAndJoins) {
   const Project p = shop();
-  auto plan = plan_query(p, query({"revenue", "order_count", "revenue"}, {"segment", "regions.name", "status", "customers.segment"}));
+  auto plan = plan_query(
+      p, query({"revenue", "order_count", "revenue"}, {"segment", "regions.name", "status", "customers.segment"}));
   ASSERT_TRUE(plan) << plan.error().to_json();
   EXPECT_EQ(plan->base, &p.models[0].model);
   ASSERT_EQ(plan->metrics.size(), 3u);
   EXPECT_EQ(plan->metrics[1]->name, "order_count");
-  EXPECT_EQ(plan->dimensions, (std::vector<DimensionRef>{
-                                  {"customers", "segment"}, {"regions", "name"}, {"orders", "status"}, {"customers", "segment"}}));
+  EXPECT_EQ(plan->dimensions,
+            (std::vector<DimensionRef>{
+                {"customers", "segment"}, {"regions", "name"}, {"orders", "status"}, {"customers", "segment"}}));
   // The path to regions runs through customers, which is already joined.
   EXPECT_EQ(plan->joins, (std::vector<JoinStep>{{"orders", "customer_id", "customers", "customer_id"},
                                                 {"customers", "region_id", "regions", "id"}}));
@@ -118,7 +125,8 @@ TEST(Planner, TwoModelsWithOneTableNameServeTogether) {
 
 TEST(Planner, GrainChecksAndTimeColumn) {
   Project p = shop();
-  p.models[0].model.metrics.push_back(metric("daily", "SUM(amount)", {}, {TimeGrain::Day, TimeGrain::Month, TimeGrain::Day}));
+  p.models[0].model.metrics.push_back(
+      metric("daily", "SUM(amount)", {}, {TimeGrain::Day, TimeGrain::Month, TimeGrain::Day}));
   EXPECT_EQ(plan_error_json(p, query({"revenue", "daily"}, {}, TimeGrain::Hour)),
             R"({"code":"incompatible_grain","metric":"daily","grain":"hour","valid":["day","month","day"]})");
   auto plan = plan_query(p, query({"daily"}, {}, TimeGrain::Month));
@@ -162,7 +170,8 @@ TEST(Planner, BareDimensionPrefersTheBaseThenNeedsOneOwner) {
 }
 
 TEST(Planner, RepeatedColumnCountsOncePerModel) {
-  Project p = project({model({"a", {"x"}, {metric("m", "SUM(x)")}}), model({"b", {"k", "k"}, {}, {on("a", C::ManyToOne, "x")}})});
+  Project p = project(
+      {model({"a", {"x"}, {metric("m", "SUM(x)")}}), model({"b", {"k", "k"}, {}, {on("a", C::ManyToOne, "x")}})});
   auto plan = plan_query(p, query({"m"}, {"k"}));
   // The only path is b's reverse edge, which fans out.
   ASSERT_FALSE(plan);
@@ -229,7 +238,9 @@ TEST(Planner, MalformedRelationshipsAddNoEdge) {
 
 TEST(Planner, ShortestPathPrefersEarlierEdges) {
   Project p = project({
-      model({"a", {"id", "b_id", "c_id"}, {metric("m", "COUNT(*)")},
+      model({"a",
+             {"id", "b_id", "c_id"},
+             {metric("m", "COUNT(*)")},
              {joined("b", C::ManyToOne, "b_id", "id"), joined("c", C::ManyToOne, "c_id", "id")}}),
       model({"b", {"id", "d_id"}, {}, {joined("d", C::ManyToOne, "d_id", "id")}}),
       model({"c", {"id", "d_id"}, {}, {joined("d", C::ManyToOne, "d_id", "id")}}),
@@ -274,7 +285,7 @@ TEST(Planner, LongChainJoinsEachTableOnce) {
 
 TEST(JoinPath, BreadthFirstOverEdgeList) {
   const std::vector<JoinEdge> edges{
-      {"a", "x", "b", "x", false}, {"b", "x", "a", "x", true}, {"b", "y", "c", "y", false},
+      {"a", "x", "b", "x", false}, {"b", "x", "a", "x", true},  {"b", "y", "c", "y", false},
       {"a", "z", "c", "z", true},  {"c", "w", "d", "w", false},
   };
   EXPECT_EQ(find_join_path(edges, "a", "a", false), std::vector<std::size_t>{});
@@ -333,7 +344,9 @@ TEST(Suggestions, VeryLongNamesAreComparedInLinearTime) {
   EXPECT_EQ(closest_matches(near, names), std::vector<std::string>{column});
 }
 
-PlanError error(PlanErrorVariant detail) { return PlanError(std::move(detail)); }
+PlanError error(PlanErrorVariant detail) {
+  return PlanError(std::move(detail));
+}
 
 TEST(PlanErrorText, JsonAndMessagePerCode) {
   using namespace plan_errors;
@@ -373,7 +386,8 @@ TEST(PlanErrorText, JsonAndMessagePerCode) {
        "a time grain was requested but table `items` has no time dimension column"},
       {error(BadExpression{"amount;", "unexpected trailing input starting at `;`; expected a single expression"}),
        R"({"code":"bad_expression","expr":"amount;","message":"unexpected trailing input starting at `;`; expected a single expression"})",
-       "failed to parse SQL expression `amount;`: unexpected trailing input starting at `;`; expected a single expression"},
+       "failed to parse SQL expression `amount;`: unexpected trailing input starting at `;`; expected a single "
+       "expression"},
   };
   for (const Expected& c : cases) {
     EXPECT_EQ(c.error.to_json(), c.json);
@@ -382,7 +396,8 @@ TEST(PlanErrorText, JsonAndMessagePerCode) {
 }
 
 TEST(PlanErrorText, EscapesDifferBetweenJsonAndMessageLists) {
-  const PlanError e = error(plan_errors::UnknownDimension{"a\"b\\c\nd\x01", {"a\"b\\c\nd\x01", "größe", "x\u200by", "é\u0301", "'\x7f"}});
+  const PlanError e = error(
+      plan_errors::UnknownDimension{"a\"b\\c\nd\x01", {"a\"b\\c\nd\x01", "größe", "x\u200by", "é\u0301", "'\x7f"}});
   EXPECT_EQ(e.to_json(),
             "{\"code\":\"unknown_dimension\",\"name\":\"a\\\"b\\\\c\\nd\\u0001\",\"suggestions\":"
             "[\"a\\\"b\\\\c\\nd\\u0001\",\"größe\",\"x\u200by\",\"é\u0301\",\"'\x7f\"]}");
@@ -394,7 +409,9 @@ TEST(PlanErrorText, EscapesDifferBetweenJsonAndMessageLists) {
 
 TEST(PlanErrorText, JsonEscapesEveryControlCharacter) {
   const PlanError e = PlanError::bad_expression("\b\t\n\f\r\x1f/\x7f", "m");
-  EXPECT_EQ(e.to_json(), R"({"code":"bad_expression","expr":"\b\t\n\f\r\u001f/)" "\x7f" R"(","message":"m"})");
+  EXPECT_EQ(e.to_json(), R"({"code":"bad_expression","expr":"\b\t\n\f\r\u001f/)"
+                         "\x7f"
+                         R"(","message":"m"})");
 }
 
 }  // namespace

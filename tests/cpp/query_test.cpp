@@ -74,13 +74,14 @@ struct Case {
 
 class QueryReadError : public ::testing::TestWithParam<Case> {};
 
-TEST_P(QueryReadError, ReportsTheFirstFailure) { EXPECT_EQ(failure(GetParam().json), GetParam().error); }
+TEST_P(QueryReadError, ReportsTheFirstFailure) {
+  EXPECT_EQ(failure(GetParam().json), GetParam().error);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, QueryReadError,
     ::testing::Values(
-        Case{R"({})", "missing field `metrics`"},
-        Case{R"({"dimensions": []})", "missing field `metrics`"},
+        Case{R"({})", "missing field `metrics`"}, Case{R"({"dimensions": []})", "missing field `metrics`"},
         Case{R"({"metrics": ["a"], "Limit": 5})",
              "unknown field `Limit`, expected one of `metrics`, `dimensions`, `filters`, `grain`, `order_by`, `limit`"},
         // The key that sorts first is judged first.
@@ -110,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{R"({"metrics": ["a"], "order_by": [{"field": "a", "Desc": true}]})",
              "unknown field `Desc`, expected `field` or `desc`"},
         Case{R"({"metrics": ["a"], "order_by": [[]]})", "invalid length 0, expected struct OrderBy with 2 elements"},
-        Case{R"({"metrics": ["a"], "order_by": [["a", true, 1]]})", "invalid length 3, expected fewer elements in array"},
+        Case{R"({"metrics": ["a"], "order_by": [["a", true, 1]]})",
+             "invalid length 3, expected fewer elements in array"},
         // Both elements are read before the length is judged.
         Case{R"({"metrics": ["a"], "order_by": [["a", 1, 1]]})", "invalid type: integer `1`, expected a boolean"},
         Case{R"([])", "invalid length 0, expected struct Query with 6 elements"},

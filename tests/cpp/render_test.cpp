@@ -25,12 +25,12 @@ Source source(SourceFormat format, std::optional<std::string> location = std::nu
 Project shop() {
   Metric shipped = metric("shipped", "COUNT(*)");
   shipped.time_dimension = "shipped_at";
-  Model orders = model({"orders",
-                        {"id", "customer_id", "amount", "status", "created_at*"},
-                        {metric("revenue", "SUM(amount)", {"status = 'paid'"}), metric("orders", "COUNT(*)"),
-                         metric("buyers", "COUNT(DISTINCT customer_id)", {"status = 'paid'", "amount > 0"}),
-                         std::move(shipped)},
-                        {joined("customers", Cardinality::ManyToOne, "customer_id", "id")}});
+  Model orders =
+      model({"orders",
+             {"id", "customer_id", "amount", "status", "created_at*"},
+             {metric("revenue", "SUM(amount)", {"status = 'paid'"}), metric("orders", "COUNT(*)"),
+              metric("buyers", "COUNT(DISTINCT customer_id)", {"status = 'paid'", "amount > 0"}), std::move(shipped)},
+             {joined("customers", Cardinality::ManyToOne, "customer_id", "id")}});
   orders.source = source(SourceFormat::Parquet, "data/orders.parquet");
   Model customers = model({"customers", {"id", "region", "status"}});
   customers.source = source(SourceFormat::Postgres, std::nullopt, "crm", "customer_dim");
@@ -137,24 +137,30 @@ TEST(Render, WorkedExampleInEveryDialect) {
 TEST(Render, QueryShapes) {
   const RenderCase cases[] = {
       // One metric and nothing else: three lines.
-      {kDuck, {.metrics = {"orders"}},
+      {kDuck,
+       {.metrics = {"orders"}},
        "SELECT\n  COUNT(*) AS \"orders\"\nFROM read_parquet('data/orders.parquet') AS \"orders\""},
       {kTsql, {.metrics = {"orders"}}, "SELECT\n  COUNT(*) AS [orders]\nFROM [orders]"},
       // Metric filters reach every aggregate of the metric.
-      {kPg, {.metrics = {"buyers"}},
+      {kPg,
+       {.metrics = {"buyers"}},
        "SELECT\n  COUNT(DISTINCT \"orders\".\"customer_id\") FILTER (WHERE \"orders\".\"status\" = 'paid' AND "
        "\"orders\".\"amount\" > 0) AS \"buyers\"\nFROM \"orders\""},
-      {kSnow, {.metrics = {"buyers"}},
+      {kSnow,
+       {.metrics = {"buyers"}},
        "SELECT\n  COUNT(DISTINCT CASE WHEN \"orders\".\"status\" = 'paid' AND \"orders\".\"amount\" > 0 THEN "
        "\"orders\".\"customer_id\" END) AS \"buyers\"\nFROM \"orders\""},
       // Sorting by name without grouping; a limit of 0 is kept.
-      {kDbx, {.metrics = {"orders", "revenue"}, .order_by = {{"revenue", false}, {"orders", true}}, .limit = 0},
+      {kDbx,
+       {.metrics = {"orders", "revenue"}, .order_by = {{"revenue", false}, {"orders", true}}, .limit = 0},
        "SELECT\n  COUNT(*) AS `orders`,\n  SUM(`orders`.`amount`) FILTER (WHERE `orders`.`status` = 'paid') AS "
        "`revenue`\nFROM `orders`\nORDER BY `revenue`, `orders` DESC\nLIMIT 0"},
-      {kTsql, {.metrics = {"orders"}, .order_by = {{"orders", true}}, .limit = 0},
+      {kTsql,
+       {.metrics = {"orders"}, .order_by = {{"orders", true}}, .limit = 0},
        "SELECT TOP (0)\n  COUNT(*) AS [orders]\nFROM [orders]\nORDER BY [orders] DESC"},
       // Grouping without a sort orders by the grouping ordinals.
-      {kPg, {.metrics = {"orders"}, .dimensions = {"status", "customers.status"}},
+      {kPg,
+       {.metrics = {"orders"}, .dimensions = {"status", "customers.status"}},
        "SELECT\n"
        "  \"orders\".\"status\" AS \"status\",\n"
        "  \"customers\".\"status\" AS \"status\",\n"
@@ -164,18 +170,22 @@ TEST(Render, QueryShapes) {
        "GROUP BY 1, 2\n"
        "ORDER BY 1, 2"},
       // The time bucket of the metric's own time dimension.
-      {kSnow, {.metrics = {"shipped"}, .grain = TimeGrain::Quarter},
+      {kSnow,
+       {.metrics = {"shipped"}, .grain = TimeGrain::Quarter},
        "SELECT\n  date_trunc('quarter', \"orders\".\"shipped_at\") AS \"shipped_at_quarter\",\n  COUNT(*) AS "
        "\"shipped\"\nFROM \"orders\"\nGROUP BY 1\nORDER BY 1"},
-      {kTsql, {.metrics = {"shipped"}, .grain = TimeGrain::Quarter, .order_by = {{"shipped_at_quarter", true}}, .limit = 3},
+      {kTsql,
+       {.metrics = {"shipped"}, .grain = TimeGrain::Quarter, .order_by = {{"shipped_at_quarter", true}}, .limit = 3},
        "SELECT TOP (3)\n  DATETRUNC(quarter, [orders].[shipped_at]) AS [shipped_at_quarter],\n  COUNT(*) AS "
        "[shipped]\nFROM [orders]\nGROUP BY DATETRUNC(quarter, [orders].[shipped_at])\nORDER BY "
        "[shipped_at_quarter] DESC"},
       // Weeks start on Monday everywhere; in SQL Server whatever DATEFIRST says.
-      {kDuck, {.metrics = {"orders"}, .grain = TimeGrain::Week},
+      {kDuck,
+       {.metrics = {"orders"}, .grain = TimeGrain::Week},
        "SELECT\n  date_trunc('week', \"orders\".\"created_at\") AS \"created_at_week\",\n  COUNT(*) AS \"orders\"\n"
        "FROM read_parquet('data/orders.parquet') AS \"orders\"\nGROUP BY 1\nORDER BY 1"},
-      {kTsql, {.metrics = {"orders"}, .grain = TimeGrain::Week, .order_by = {{"created_at_week", false}}},
+      {kTsql,
+       {.metrics = {"orders"}, .grain = TimeGrain::Week, .order_by = {{"created_at_week", false}}},
        "SELECT\n  DATETRUNC(iso_week, [orders].[created_at]) AS [created_at_week],\n  COUNT(*) AS [orders]\n"
        "FROM [orders]\nGROUP BY DATETRUNC(iso_week, [orders].[created_at])\nORDER BY [created_at_week]"},
   };
@@ -208,10 +218,12 @@ TEST(Render, ASortNameThatSeveralOutputsCarrySortsByTheFirstPosition) {
        "GROUP BY [customers].[status], [orders].[status]\n"
        "ORDER BY [orders], 1 DESC"},
       // A metric may share its name with a dimension too.
-      {kDuck, {.metrics = {"orders"}, .dimensions = {"id"}, .order_by = {{"orders", true}}},
+      {kDuck,
+       {.metrics = {"orders"}, .dimensions = {"id"}, .order_by = {{"orders", true}}},
        "SELECT\n  \"orders\".\"id\" AS \"id\",\n  COUNT(*) AS \"orders\"\nFROM read_parquet('data/orders.parquet') AS "
        "\"orders\"\nGROUP BY 1\nORDER BY \"orders\" DESC"},
-      {kDuck, {.metrics = {"orders", "orders"}, .order_by = {{"orders", true}}},
+      {kDuck,
+       {.metrics = {"orders", "orders"}, .order_by = {{"orders", true}}},
        "SELECT\n  COUNT(*) AS \"orders\",\n  COUNT(*) AS \"orders\"\nFROM read_parquet('data/orders.parquet') AS "
        "\"orders\"\nORDER BY 1 DESC"},
   };
@@ -221,8 +233,9 @@ TEST(Render, ASortNameThatSeveralOutputsCarrySortsByTheFirstPosition) {
 TEST(Render, UnknownSortFieldListsOutputNames) {
   Query q = kWorkedQuery;
   q.order_by = {{"revenue", false}, {"customers.region", false}};
-  EXPECT_EQ(error_json(shop(), q),
-            R"({"code":"unknown_sort_field","name":"customers.region","available":["created_at_month","region","revenue"]})");
+  EXPECT_EQ(
+      error_json(shop(), q),
+      R"({"code":"unknown_sort_field","name":"customers.region","available":["created_at_month","region","revenue"]})");
   q.order_by = {{"Revenue", false}};
   EXPECT_EQ(error_json(shop(), q),
             R"({"code":"unknown_sort_field","name":"Revenue","available":["created_at_month","region","revenue"]})");
@@ -244,7 +257,8 @@ TEST(Render, LongSortListsStayLinear) {
   const std::string shared = sql(shop(), q, sql::Dialect::DuckDb);
   EXPECT_EQ(shared.size() - shared.rfind("\nORDER BY 1, 1, "), 10 + 100'000 * 3 - 2);
   q.order_by.back().field = "customers.status";
-  EXPECT_EQ(error_json(shop(), q).substr(0, 70), R"({"code":"unknown_sort_field","name":"customers.status","available":["s)");
+  EXPECT_EQ(error_json(shop(), q).substr(0, 70),
+            R"({"code":"unknown_sort_field","name":"customers.status","available":["s)");
 }
 
 TEST(Render, ErrorsComeInOrder) {
@@ -257,21 +271,25 @@ TEST(Render, ErrorsComeInOrder) {
   q.filters = {"1 +"};
   q.order_by = {{"nope", false}};
   std::string broken = error_json(p, q);
-  EXPECT_EQ(broken.rfind(R"({"code":"bad_expression","expr":"SUM(amount","message":"sql parser error: )", 0), 0u) << broken;
+  EXPECT_EQ(broken.rfind(R"({"code":"bad_expression","expr":"SUM(amount","message":"sql parser error: )", 0), 0u)
+      << broken;
   q.metrics = {"bad_filter"};
-  EXPECT_EQ(error_json(p, q),
-            R"({"code":"bad_expression","expr":"amount amount","message":"unexpected trailing input starting at `amount`; expected a single expression"})");
+  EXPECT_EQ(
+      error_json(p, q),
+      R"({"code":"bad_expression","expr":"amount amount","message":"unexpected trailing input starting at `amount`; expected a single expression"})");
   // Filters that reach no aggregate, after the metric's texts parse and
   // before the query filters.
   q.metrics = {"windowed"};
-  EXPECT_EQ(error_json(p, q),
-            R"json({"code":"bad_expression","expr":"SUM(amount) OVER ()","message":"the metric filter of `windowed` reaches no aggregate call"})json");
+  EXPECT_EQ(
+      error_json(p, q),
+      R"json({"code":"bad_expression","expr":"SUM(amount) OVER ()","message":"the metric filter of `windowed` reaches no aggregate call"})json");
   q.metrics = {"revenue"};
   std::string filter = error_json(p, q);
   EXPECT_EQ(filter.rfind(R"({"code":"bad_expression","expr":"1 +","message":"sql parser error: )", 0), 0u) << filter;
   q.filters = {"amount > 0;"};
-  EXPECT_EQ(error_json(p, q),
-            R"({"code":"bad_expression","expr":"amount > 0;","message":"unexpected trailing input starting at `;`; expected a single expression"})");
+  EXPECT_EQ(
+      error_json(p, q),
+      R"({"code":"bad_expression","expr":"amount > 0;","message":"unexpected trailing input starting at `;`; expected a single expression"})");
   q.filters.clear();
   EXPECT_EQ(error_json(p, q), R"({"code":"unknown_sort_field","name":"nope","available":["revenue"]})");
   // Planner errors come before everything.
@@ -303,24 +321,28 @@ TEST(Render, TableSources) {
   EXPECT_EQ(table_source(*with(source(F::Csv, "data/o'brien.csv")), sql::Dialect::DuckDb),
             "read_csv_auto('data/o''brien.csv') AS \"events\"");
   EXPECT_EQ(table_source(*with(source(F::Txt, "e.txt")), sql::Dialect::DuckDb), "read_csv_auto('e.txt') AS \"events\"");
-  EXPECT_EQ(table_source(*with(source(F::Delta, "s3://lake/e")), sql::Dialect::DuckDb), "delta_scan('s3://lake/e') AS \"events\"");
+  EXPECT_EQ(table_source(*with(source(F::Delta, "s3://lake/e")), sql::Dialect::DuckDb),
+            "delta_scan('s3://lake/e') AS \"events\"");
   EXPECT_EQ(table_source(*with(source(F::Iceberg, "w/e")), sql::Dialect::DuckDb), "iceberg_scan('w/e') AS \"events\"");
-  EXPECT_EQ(table_source(*with(source(F::Json, "e.json")), sql::Dialect::DuckDb), "read_json_auto('e.json') AS \"events\"");
+  EXPECT_EQ(table_source(*with(source(F::Json, "e.json")), sql::Dialect::DuckDb),
+            "read_json_auto('e.json') AS \"events\"");
   // Neither the schema nor the relation matter to a file scan.
   EXPECT_EQ(table_source(*with(source(F::Parquet, "e.parquet", "s", "r")), sql::Dialect::DuckDb),
             "read_parquet('e.parquet') AS \"events\"");
   // A file without a location is named like a table.
   EXPECT_EQ(table_source(*with(source(F::Csv)), sql::Dialect::DuckDb), "\"events\"");
-  EXPECT_EQ(table_source(*with(source(F::Csv, std::nullopt, "raw", "ev")), sql::Dialect::DuckDb), "\"raw\".\"ev\" AS \"events\"");
+  EXPECT_EQ(table_source(*with(source(F::Csv, std::nullopt, "raw", "ev")), sql::Dialect::DuckDb),
+            "\"raw\".\"ev\" AS \"events\"");
   EXPECT_EQ(table_source(*with(source(F::Parquet, "e.parquet", "raw")), sql::Dialect::Postgres), "\"raw\".\"events\"");
-  EXPECT_EQ(table_source(*with(source(F::Duckdb, "db.duckdb", std::nullopt, "events")), sql::Dialect::DuckDb), "\"events\"");
-  EXPECT_EQ(table_source(*with(source(F::Sqlserver, std::nullopt, "dbo", "Events")), sql::Dialect::TSql), "[dbo].[Events] AS [events]");
+  EXPECT_EQ(table_source(*with(source(F::Duckdb, "db.duckdb", std::nullopt, "events")), sql::Dialect::DuckDb),
+            "\"events\"");
+  EXPECT_EQ(table_source(*with(source(F::Sqlserver, std::nullopt, "dbo", "Events")), sql::Dialect::TSql),
+            "[dbo].[Events] AS [events]");
   EXPECT_EQ(table_source(*with(source(F::Databricks, std::nullopt, std::nullopt, "ev`x")), sql::Dialect::Databricks),
             "`ev``x` AS `events`");
   m.table.name = "a]b";
   EXPECT_EQ(table_source(*with(source(F::Sqlserver)), sql::Dialect::TSql), "[a]]b]");
 }
-
 
 }  // namespace
 }  // namespace tarvex

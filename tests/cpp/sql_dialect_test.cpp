@@ -8,9 +8,15 @@ namespace {
 
 TEST(Dialect, NamesSelectAMemberAfterAsciiLowerCasing) {
   const std::pair<const char*, sql::Dialect> accepted[] = {
-      {"duckdb", sql::Dialect::DuckDb},         {"DuckDB", sql::Dialect::DuckDb},     {"postgres", sql::Dialect::Postgres},
-      {"PostgreSQL", sql::Dialect::Postgres},   {"databricks", sql::Dialect::Databricks}, {"SPARK", sql::Dialect::Databricks},
-      {"snowflake", sql::Dialect::Snowflake},   {"tsql", sql::Dialect::TSql},         {"mssql", sql::Dialect::TSql},
+      {"duckdb", sql::Dialect::DuckDb},
+      {"DuckDB", sql::Dialect::DuckDb},
+      {"postgres", sql::Dialect::Postgres},
+      {"PostgreSQL", sql::Dialect::Postgres},
+      {"databricks", sql::Dialect::Databricks},
+      {"SPARK", sql::Dialect::Databricks},
+      {"snowflake", sql::Dialect::Snowflake},
+      {"tsql", sql::Dialect::TSql},
+      {"mssql", sql::Dialect::TSql},
       {"SQLServer", sql::Dialect::TSql},
   };
   for (const auto& [text, dialect] : accepted) {

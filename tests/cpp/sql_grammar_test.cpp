@@ -12,8 +12,7 @@
 namespace tarvex::sql {
 namespace {
 
-constexpr Dialect kAll[] = {Dialect::DuckDb, Dialect::Postgres, Dialect::Databricks, Dialect::Snowflake,
-                            Dialect::TSql};
+constexpr Dialect kAll[] = {Dialect::DuckDb, Dialect::Postgres, Dialect::Databricks, Dialect::Snowflake, Dialect::TSql};
 
 struct Row {
   Dialects accepted;  // read, and printed as `printed`, in these
@@ -192,8 +191,7 @@ TEST(Grammar, CollateAndNullTests) {
 
 TEST(Grammar, SetOperationsAndValuesInNestedQueries) {
   const Row rows[] = {
-      {kEvery, "x in (select a from t union all select b from u)",
-       "x IN (SELECT a FROM t UNION ALL SELECT b FROM u)"},
+      {kEvery, "x in (select a from t union all select b from u)", "x IN (SELECT a FROM t UNION ALL SELECT b FROM u)"},
       {kEvery, "exists (select a from t intersect select a from u except select 1)",
        "EXISTS (SELECT a FROM t INTERSECT SELECT a FROM u EXCEPT SELECT 1)"},
       {kSnow | kDbx, "x in (select a from t minus select b from u)", "x IN (SELECT a FROM t MINUS SELECT b FROM u)"},
@@ -211,15 +209,15 @@ TEST(Grammar, SetOperationsAndValuesInNestedQueries) {
 TEST(Printer, BuiltTreesGetTheParenthesesTheirShapeNeeds) {
   auto id = [](const char* n) { return make(Identifier{Ident{n}}); };
   ExprPtr not_or = make(Unary{UnaryOp::Not, make(Binary{BinaryOp::Or, id("a"), id("b")})});
-  ExprPtr sum_times = make(Binary{BinaryOp::Multiply, make(Binary{BinaryOp::Plus, id("x"), id("y")}),
-                                  make(NumberLit{"2"})});
+  ExprPtr sum_times =
+      make(Binary{BinaryOp::Multiply, make(Binary{BinaryOp::Plus, id("x"), id("y")}), make(NumberLit{"2"})});
   ExprPtr minus_right = make(Binary{BinaryOp::Minus, id("a"), make(Binary{BinaryOp::Minus, id("b"), id("c")})});
   ExprPtr and_or = make(Binary{BinaryOp::And, make(Binary{BinaryOp::Or, id("a"), id("b")}), id("c")});
   // NOT b as a left operand: IS would otherwise be read inside the NOT.
-  ExprPtr is_over_not = make(IsCheck{make(Binary{BinaryOp::Eq, id("a"), make(Unary{UnaryOp::Not, id("b")})}),
-                                     IsWhat::Null, false});
-  ExprPtr cast_of_sum = make(Cast{CastKind::DoubleColon, make(Binary{BinaryOp::Plus, id("x"), id("y")}),
-                                  DataType{"INT"}});
+  ExprPtr is_over_not =
+      make(IsCheck{make(Binary{BinaryOp::Eq, id("a"), make(Unary{UnaryOp::Not, id("b")})}), IsWhat::Null, false});
+  ExprPtr cast_of_sum =
+      make(Cast{CastKind::DoubleColon, make(Binary{BinaryOp::Plus, id("x"), id("y")}), DataType{"INT"}});
   ExprPtr field_of_name = make(FieldAccess{id("address"), Ident{"city"}});
   const std::pair<const Expr*, const char*> cases[] = {
       {not_or.get(), "NOT (a OR b)"},
@@ -285,12 +283,16 @@ TEST(Grammar, NewFormsFailWithAPosition) {
       {Dialect::DuckDb, "xs[1:2:3]", "sql parser error: Expected: ], found: : at Line: 1, Column: 7"},
       {Dialect::DuckDb, "xs[1:2][", "sql parser error: Expected: an expression, found: EOF"},
       {Dialect::Databricks, "cast(x as array<int)", "sql parser error: Expected: >, found: ) at Line: 1, Column: 20"},
-      {Dialect::Databricks, "x::array<int>> 1", "sql parser error: Expected: end of the type, found: >> at Line: 1, Column: 13"},
-      {Dialect::Databricks, "cast(x as struct(a array<int>>))", "sql parser error: Expected: ), found: >> at Line: 1, Column: 29"},
+      {Dialect::Databricks, "x::array<int>> 1",
+       "sql parser error: Expected: end of the type, found: >> at Line: 1, Column: 13"},
+      {Dialect::Databricks, "cast(x as struct(a array<int>>))",
+       "sql parser error: Expected: ), found: >> at Line: 1, Column: 29"},
       {Dialect::Postgres, "name collate", "sql parser error: Expected: collation name, found: EOF"},
       {Dialect::DuckDb, "{'a' 1}", "sql parser error: Expected: :, found: 1 at Line: 1, Column: 6"},
-      {Dialect::Postgres, "trim(both 'x' name)", "sql parser error: Expected: FROM, found: name at Line: 1, Column: 15"},
-      {Dialect::Postgres, "x in (select 1 union)", "sql parser error: Expected: SELECT, found: ) at Line: 1, Column: 21"},
+      {Dialect::Postgres, "trim(both 'x' name)",
+       "sql parser error: Expected: FROM, found: name at Line: 1, Column: 15"},
+      {Dialect::Postgres, "x in (select 1 union)",
+       "sql parser error: Expected: SELECT, found: ) at Line: 1, Column: 21"},
   };
   for (const Bad& b : bad) {
     auto e = parse_expression(b.text, b.dialect);

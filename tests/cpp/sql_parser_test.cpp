@@ -68,8 +68,7 @@ TEST(Parser, GrammarPrintsBackInOneCanonicalLine) {
       {kDuck, "not not a", "NOT NOT a"},
       {kPg, "a is null or b is not null or c is true or d is not false or e is unknown",
        "a IS NULL OR b IS NOT NULL OR c IS TRUE OR d IS NOT FALSE OR e IS UNKNOWN"},
-      {kPg, "a is distinct from b and c is not distinct from d",
-       "a IS DISTINCT FROM b AND c IS NOT DISTINCT FROM d"},
+      {kPg, "a is distinct from b and c is not distinct from d", "a IS DISTINCT FROM b AND c IS NOT DISTINCT FROM d"},
       {kDuck, "x not between 1 and 2 and y between a + 1 and b", "x NOT BETWEEN 1 AND 2 AND y BETWEEN a + 1 AND b"},
       {kDuck, "x in (1, 2) and y not in ('a')", "x IN (1, 2) AND y NOT IN ('a')"},
       {kSnow, "x like 'a%' and y not ilike 'b' escape '!'", "x LIKE 'a%' AND y NOT ILIKE 'b' ESCAPE '!'"},
@@ -80,10 +79,13 @@ TEST(Parser, GrammarPrintsBackInOneCanonicalLine) {
       {kDbx, "arr[0] + m['k']", "arr[0] + m['k']"},
       {kPg, "ts at time zone 'UTC'", "ts AT TIME ZONE 'UTC'"},
       // CASE, CAST, EXTRACT, EXISTS, subqueries, parentheses, tuples
-      {kDuck, "case x when 1 then 'a' when 2 then 'b' else 'c' end", "CASE x WHEN 1 THEN 'a' WHEN 2 THEN 'b' ELSE 'c' END"},
+      {kDuck, "case x when 1 then 'a' when 2 then 'b' else 'c' end",
+       "CASE x WHEN 1 THEN 'a' WHEN 2 THEN 'b' ELSE 'c' END"},
       {kDuck, "case when a > 0 then 1 end", "CASE WHEN a > 0 THEN 1 END"},
-      {kSnow, "try_cast(x as number(38, 0)) + cast(y as \"My Type\")", "TRY_CAST(x AS NUMBER(38, 0)) + CAST(y AS \"My Type\")"},
-      {kPg, "cast(ts as timestamp with time zone) + ts::pg_catalog.varchar(max)", "CAST(ts AS TIMESTAMP WITH TIME ZONE) + ts::PG_CATALOG.VARCHAR(MAX)"},
+      {kSnow, "try_cast(x as number(38, 0)) + cast(y as \"My Type\")",
+       "TRY_CAST(x AS NUMBER(38, 0)) + CAST(y AS \"My Type\")"},
+      {kPg, "cast(ts as timestamp with time zone) + ts::pg_catalog.varchar(max)",
+       "CAST(ts AS TIMESTAMP WITH TIME ZONE) + ts::PG_CATALOG.VARCHAR(MAX)"},
       {kPg, "extract(year from ts) + extract(\"Day\" from ts)", "EXTRACT(YEAR FROM ts) + EXTRACT(\"Day\" FROM ts)"},
       {kDuck, "exists (select 1 from t) and not exists (select * from u)",
        "EXISTS (SELECT 1 FROM t) AND NOT EXISTS (SELECT * FROM u)"},
@@ -169,7 +171,8 @@ TEST(Parser, ErrorsNameWhatWasExpectedAndWhere) {
       {kDuck, "CASE WHEN a THEN 1", "sql parser error: Expected: END, found: EOF"},
       {kDuck, "CAST(x int)", "sql parser error: Expected: AS, found: int at Line: 1, Column: 8"},
       {kDuck, "CAST(x AS 5)", "sql parser error: Expected: data type, found: 5 at Line: 1, Column: 11"},
-      {kDuck, "x IS 5", "sql parser error: Expected: NULL, TRUE, FALSE, UNKNOWN or DISTINCT FROM, found: 5 at Line: 1, Column: 6"},
+      {kDuck, "x IS 5",
+       "sql parser error: Expected: NULL, TRUE, FALSE, UNKNOWN or DISTINCT FROM, found: 5 at Line: 1, Column: 6"},
       {kDuck, "x BETWEEN 1 OR 2", "sql parser error: Expected: AND, found: OR at Line: 1, Column: 13"},
       {kDuck, "x IN ()", "sql parser error: Expected: an expression, found: ) at Line: 1, Column: 7"},
       {kDuck, "x IN 1", "sql parser error: Expected: (, found: 1 at Line: 1, Column: 6"},
@@ -274,8 +277,8 @@ TEST(Walk, VisitsChildrenFirstLeftToRightSubqueriesIncluded) {
   ASSERT_TRUE(e.has_value());
   std::vector<std::string> order;
   walk(*e, [&](ExprPtr& node) { order.push_back(print_expression(*node, kDuck)); });
-  const std::vector<std::string> expected{"a", "b", "g(b)", "f(a, g(b))", "c", "f(a, g(b)) + c", "d", "e",
-                                          "f(a, g(b)) + c IN (SELECT d FROM t WHERE e)"};
+  const std::vector<std::string> expected{
+      "a", "b", "g(b)", "f(a, g(b))", "c", "f(a, g(b)) + c", "d", "e", "f(a, g(b)) + c IN (SELECT d FROM t WHERE e)"};
   EXPECT_EQ(order, expected);
 }
 
@@ -307,11 +310,13 @@ TEST(Clone, CopiesAreDeepAndIndependent) {
 // Random sentences over SQL fragments: whatever parses must print back to a
 // text that parses to the same tree.
 TEST(Parser, RoundTripHoldsForEveryAcceptedText) {
-  const char* fragments[] = {"a", "b.c", "1", "2.5", "'s'", "(", ")", ",", "+", "-", "*", "/", "AND", "OR", "XOR",
-                             "NOT", "IS", "NULL", "IN", "BETWEEN", "LIKE", "CASE", "WHEN", "THEN", "ELSE", "END",
-                             "::", "int", "SUM(", "COUNT(*)", "[", "]", "\"q\"", "`b`", "[x]", "||", "=", "<>", "<",
-                             "DISTINCT", "FROM", "OVER", "(SELECT 1)", "EXISTS", "INTERVAL", "'1'", "DAY", "DATE",
-                             "FILTER", "(WHERE", "E'x'", "N'y'", "TRUE", "->", ".", "CAST(", "AS"};
+  const char* fragments[] = {
+      "a",    "b.c",  "1",          "2.5",    "'s'",      "(",     ")",   ",",    "+",      "-",
+      "*",    "/",    "AND",        "OR",     "XOR",      "NOT",   "IS",  "NULL", "IN",     "BETWEEN",
+      "LIKE", "CASE", "WHEN",       "THEN",   "ELSE",     "END",   "::",  "int",  "SUM(",   "COUNT(*)",
+      "[",    "]",    "\"q\"",      "`b`",    "[x]",      "||",    "=",   "<>",   "<",      "DISTINCT",
+      "FROM", "OVER", "(SELECT 1)", "EXISTS", "INTERVAL", "'1'",   "DAY", "DATE", "FILTER", "(WHERE",
+      "E'x'", "N'y'", "TRUE",       "->",     ".",        "CAST(", "AS"};
   std::mt19937 rng(7);
   std::size_t accepted = 0;
   for (int i = 0; i < 30000; ++i) {

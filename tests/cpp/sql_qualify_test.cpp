@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/invariant.hpp"
+#include "query/qualify.hpp"
 #include "sql/parser.hpp"
 #include "sql/printer.hpp"
-#include "query/qualify.hpp"
 
 namespace tarvex::sql {
 namespace {
@@ -110,10 +110,10 @@ TEST(Qualify, NamesInNestedQueriesKeepTheirOwnScope) {
       {kPg, "EXISTS (SELECT amount AS amount FROM amount AS status JOIN b USING (amount) WHERE status.a = a) AND a = 1",
        "EXISTS (SELECT amount AS amount FROM amount AS status JOIN b USING (amount) WHERE status.a = a) AND "
        "\"orders\".\"a\" = 1"},
-      {kSnow, "amount > (SELECT AVG(amount) FROM orders)",
-       "\"orders\".\"amount\" > (SELECT AVG(amount) FROM orders)"},
+      {kSnow, "amount > (SELECT AVG(amount) FROM orders)", "\"orders\".\"amount\" > (SELECT AVG(amount) FROM orders)"},
       // At any depth, and in every clause of the nested query.
-      {kDbx, "b IN (SELECT b FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.c = c) GROUP BY b HAVING SUM(a) > (SELECT a))",
+      {kDbx,
+       "b IN (SELECT b FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.c = c) GROUP BY b HAVING SUM(a) > (SELECT a))",
        "`orders`.`b` IN (SELECT b FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.c = c) GROUP BY b HAVING SUM(a) > "
        "(SELECT a))"},
       // Names next to the nested query are still qualified.
@@ -237,11 +237,38 @@ TEST(AggregateNames, TheEnginesAggregatesByLastPartInAsciiLowerCase) {
     EXPECT_NE(f, nullptr) << text;
     return is_aggregate_function(f->name);
   };
-  for (const char* name : {"sum", "count_if", "countif", "count_big", "quantile_cont", "percentile_approx",
-                           "approx_percentile", "approx_quantile", "mode", "string_agg", "listagg", "array_agg",
-                           "list", "group_concat", "max_by", "arg_min", "first", "product", "corr", "regr_slope",
-                           "kurtosis", "skewness", "entropy", "bit_xor", "booland_agg", "every", "stdev", "varp",
-                           "checksum_agg", "hll", "approx_count_distinct", "approx_percentile_cont"}) {
+  for (const char* name : {"sum",
+                           "count_if",
+                           "countif",
+                           "count_big",
+                           "quantile_cont",
+                           "percentile_approx",
+                           "approx_percentile",
+                           "approx_quantile",
+                           "mode",
+                           "string_agg",
+                           "listagg",
+                           "array_agg",
+                           "list",
+                           "group_concat",
+                           "max_by",
+                           "arg_min",
+                           "first",
+                           "product",
+                           "corr",
+                           "regr_slope",
+                           "kurtosis",
+                           "skewness",
+                           "entropy",
+                           "bit_xor",
+                           "booland_agg",
+                           "every",
+                           "stdev",
+                           "varp",
+                           "checksum_agg",
+                           "hll",
+                           "approx_count_distinct",
+                           "approx_percentile_cont"}) {
     EXPECT_TRUE(is_agg(std::string(name) + "(x)")) << name;
   }
   EXPECT_TRUE(is_agg("Sum(x)"));
@@ -274,99 +301,161 @@ std::string filtered(const FilterCase& c) {
 
 TEST(MetricFilter, ReachesEveryAggregateCallInTheDialectsStyle) {
   const FilterCase cases[] = {
-      {kDuck, "SUM(amount)", {"status = 'paid'"},
+      {kDuck,
+       "SUM(amount)",
+       {"status = 'paid'"},
        "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"status\" = 'paid')"},
-      {kPg, "SUM(amount)", {"status = 'paid'"},
+      {kPg,
+       "SUM(amount)",
+       {"status = 'paid'"},
        "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"status\" = 'paid')"},
       {kDbx, "SUM(amount)", {"status = 'paid'"}, "SUM(`orders`.`amount`) FILTER (WHERE `orders`.`status` = 'paid')"},
-      {kSnow, "SUM(amount)", {"status = 'paid'"},
+      {kSnow,
+       "SUM(amount)",
+       {"status = 'paid'"},
        "SUM(CASE WHEN \"orders\".\"status\" = 'paid' THEN \"orders\".\"amount\" END)"},
-      {kTsql, "SUM(amount)", {"status = 'paid'"},
+      {kTsql,
+       "SUM(amount)",
+       {"status = 'paid'"},
        "SUM(CASE WHEN [orders].[status] = 'paid' THEN [orders].[amount] END)"},
       // COUNT(*) and a literal first argument count 1 under CASE.
       {kDuck, "COUNT(*)", {"status = 'paid'"}, "COUNT(*) FILTER (WHERE \"orders\".\"status\" = 'paid')"},
       {kSnow, "COUNT(*)", {"status = 'paid'"}, "COUNT(CASE WHEN \"orders\".\"status\" = 'paid' THEN 1 END)"},
-      {kTsql, "COUNT(*) + SUM(1)", {"a = 1"},
+      {kTsql,
+       "COUNT(*) + SUM(1)",
+       {"a = 1"},
        "COUNT(CASE WHEN [orders].[a] = 1 THEN 1 END) + SUM(CASE WHEN [orders].[a] = 1 THEN 1 END)"},
       // DISTINCT stays in place.
-      {kSnow, "COUNT(DISTINCT order_id)", {"a = 1"},
+      {kSnow,
+       "COUNT(DISTINCT order_id)",
+       {"a = 1"},
        "COUNT(DISTINCT CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"order_id\" END)"},
       // Both calls of a ratio get the condition.
-      {kDuck, "SUM(amount) / COUNT(DISTINCT order_id)", {"a = 1"},
+      {kDuck,
+       "SUM(amount) / COUNT(DISTINCT order_id)",
+       {"a = 1"},
        "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"a\" = 1) / COUNT(DISTINCT \"orders\".\"order_id\") "
        "FILTER (WHERE \"orders\".\"a\" = 1)"},
-      {kTsql, "SUM(amount) / COUNT(DISTINCT order_id)", {"a = 1"},
+      {kTsql,
+       "SUM(amount) / COUNT(DISTINCT order_id)",
+       {"a = 1"},
        "SUM(CASE WHEN [orders].[a] = 1 THEN [orders].[amount] END) / COUNT(DISTINCT CASE WHEN [orders].[a] = 1 "
        "THEN [orders].[order_id] END)"},
       // A call with its own FILTER keeps it and adds the metric's condition,
       // each side kept whole; under CASE WHEN its FILTER stays as it was.
-      {kDuck, "SUM(amount) FILTER (WHERE amount > 0)", {"status = 'paid'"},
+      {kDuck,
+       "SUM(amount) FILTER (WHERE amount > 0)",
+       {"status = 'paid'"},
        "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"amount\" > 0 AND \"orders\".\"status\" = 'paid')"},
-      {kPg, "COUNT(*) FILTER (WHERE a = 1 OR b = 1)", {"c = 1 OR a = 2"},
+      {kPg,
+       "COUNT(*) FILTER (WHERE a = 1 OR b = 1)",
+       {"c = 1 OR a = 2"},
        "COUNT(*) FILTER (WHERE (\"orders\".\"a\" = 1 OR \"orders\".\"b\" = 1) AND (\"orders\".\"c\" = 1 OR "
        "\"orders\".\"a\" = 2))"},
-      {kSnow, "SUM(amount) FILTER (WHERE amount > 0)", {"status = 'paid'"},
+      {kSnow,
+       "SUM(amount) FILTER (WHERE amount > 0)",
+       {"status = 'paid'"},
        "SUM(CASE WHEN \"orders\".\"status\" = 'paid' THEN \"orders\".\"amount\" END) FILTER (WHERE "
        "\"orders\".\"amount\" > 0)"},
       // A windowed call is not filtered itself; the aggregates inside it are.
-      {kDuck, "SUM(amount) / SUM(SUM(amount)) OVER ()", {"a = 1"},
+      {kDuck,
+       "SUM(amount) / SUM(SUM(amount)) OVER ()",
+       {"a = 1"},
        "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"a\" = 1) / SUM(SUM(\"orders\".\"amount\") FILTER "
        "(WHERE \"orders\".\"a\" = 1)) OVER ()"},
-      {kSnow, "SUM(amount) / SUM(SUM(amount)) OVER (PARTITION BY MAX(status))", {"a = 1"},
+      {kSnow,
+       "SUM(amount) / SUM(SUM(amount)) OVER (PARTITION BY MAX(status))",
+       {"a = 1"},
        "SUM(CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"amount\" END) / SUM(SUM(CASE WHEN \"orders\".\"a\" = "
        "1 THEN \"orders\".\"amount\" END)) OVER (PARTITION BY MAX(CASE WHEN \"orders\".\"a\" = 1 THEN "
        "\"orders\".\"status\" END))"},
       // Ordered-set aggregates filter the value they order, not the fraction.
-      {kSnow, "PERCENTILE_CONT(0.9) WITHIN GROUP (ORDER BY amount)", {"a = 1"},
+      {kSnow,
+       "PERCENTILE_CONT(0.9) WITHIN GROUP (ORDER BY amount)",
+       {"a = 1"},
        "PERCENTILE_CONT(0.9) WITHIN GROUP (ORDER BY CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"amount\" "
        "END)"},
-      {kTsql, "APPROX_PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY amount DESC)", {"a = 1"},
+      {kTsql,
+       "APPROX_PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY amount DESC)",
+       {"a = 1"},
        "APPROX_PERCENTILE_DISC(0.5) WITHIN GROUP (ORDER BY CASE WHEN [orders].[a] = 1 THEN [orders].[amount] END "
        "DESC)"},
-      {kPg, "mode() WITHIN GROUP (ORDER BY status)", {"a = 1"},
+      {kPg,
+       "mode() WITHIN GROUP (ORDER BY status)",
+       {"a = 1"},
        "mode() WITHIN GROUP (ORDER BY \"orders\".\"status\") FILTER (WHERE \"orders\".\"a\" = 1)"},
       // Where WITHIN GROUP only orders, the value is the argument.
-      {kSnow, "LISTAGG(status, ', ') WITHIN GROUP (ORDER BY amount)", {"a = 1"},
+      {kSnow,
+       "LISTAGG(status, ', ') WITHIN GROUP (ORDER BY amount)",
+       {"a = 1"},
        "LISTAGG(CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"status\" END, ', ') WITHIN GROUP (ORDER BY "
        "\"orders\".\"amount\")"},
       // Further literal arguments stay constant; other arguments are wrapped.
-      {kSnow, "APPROX_PERCENTILE(amount, 0.5) + MAX_BY(order_id, amount)", {"a = 1"},
+      {kSnow,
+       "APPROX_PERCENTILE(amount, 0.5) + MAX_BY(order_id, amount)",
+       {"a = 1"},
        "APPROX_PERCENTILE(CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"amount\" END, 0.5) + MAX_BY(CASE WHEN "
        "\"orders\".\"a\" = 1 THEN \"orders\".\"order_id\" END, CASE WHEN \"orders\".\"a\" = 1 THEN "
        "\"orders\".\"amount\" END)"},
-      {kTsql, "STRING_AGG(status, N',') + COUNT_BIG(*)", {"a = 1"},
+      {kTsql,
+       "STRING_AGG(status, N',') + COUNT_BIG(*)",
+       {"a = 1"},
        "STRING_AGG(CASE WHEN [orders].[a] = 1 THEN [orders].[status] END, N',') + COUNT_BIG(CASE WHEN [orders].[a] "
        "= 1 THEN 1 END)"},
-      {kSnow, "approx_count_distinct(x => amount, b, -1)", {"a = 1"},
+      {kSnow,
+       "approx_count_distinct(x => amount, b, -1)",
+       {"a = 1"},
        "approx_count_distinct(x => \"orders\".\"amount\", CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"b\" END, "
        "-1)"},
       // Non-aggregates keep their form; aggregates inside them are reached.
-      {kDuck, "COALESCE(SUM(amount), 0)", {"a = 1"},
+      {kDuck,
+       "COALESCE(SUM(amount), 0)",
+       {"a = 1"},
        "COALESCE(SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"a\" = 1), 0)"},
-      {kSnow, "CAST(SUM(amount) AS DOUBLE)", {"a = 1"},
+      {kSnow,
+       "CAST(SUM(amount) AS DOUBLE)",
+       {"a = 1"},
        "CAST(SUM(CASE WHEN \"orders\".\"a\" = 1 THEN \"orders\".\"amount\" END) AS DOUBLE)"},
-      {kDuck, "SUMX(amount) + COUNT_IF(amount > 0)", {"a = 1"},
+      {kDuck,
+       "SUMX(amount) + COUNT_IF(amount > 0)",
+       {"a = 1"},
        "SUMX(\"orders\".\"amount\") + COUNT_IF(\"orders\".\"amount\" > 0) FILTER (WHERE \"orders\".\"a\" = 1)"},
       // The aggregates of a nested query are that query's own.
-      {kDuck, "SUM(amount) / (SELECT SUM(amount) FROM orders)", {"a = 1"},
+      {kDuck,
+       "SUM(amount) / (SELECT SUM(amount) FROM orders)",
+       {"a = 1"},
        "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"a\" = 1) / (SELECT SUM(amount) FROM orders)"},
       // Nested aggregates are rewritten innermost first, once each.
-      {kTsql, "MAX(SUM(amount))", {"a = 1"},
+      {kTsql,
+       "MAX(SUM(amount))",
+       {"a = 1"},
        "MAX(CASE WHEN [orders].[a] = 1 THEN SUM(CASE WHEN [orders].[a] = 1 THEN [orders].[amount] END) END)"},
       // Filters fold from the left with AND.
-      {kDuck, "SUM(amount)", {"a = 1", "b = 2"},
+      {kDuck,
+       "SUM(amount)",
+       {"a = 1", "b = 2"},
        "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"a\" = 1 AND \"orders\".\"b\" = 2)"},
-      {kTsql, "SUM(amount)", {"a = 1", "b = 2", "c = 3"},
+      {kTsql,
+       "SUM(amount)",
+       {"a = 1", "b = 2", "c = 3"},
        "SUM(CASE WHEN [orders].[a] = 1 AND [orders].[b] = 2 AND [orders].[c] = 3 THEN [orders].[amount] END)"},
       // A filter with OR or XOR at its top keeps its meaning in parentheses.
-      {kDuck, "SUM(amount)", {"a = 1 OR b = 2", "c = 3"},
+      {kDuck,
+       "SUM(amount)",
+       {"a = 1 OR b = 2", "c = 3"},
        "SUM(\"orders\".\"amount\") FILTER (WHERE (\"orders\".\"a\" = 1 OR \"orders\".\"b\" = 2) AND "
        "\"orders\".\"c\" = 3)"},
-      {kDbx, "SUM(amount)", {"c = 3", "a XOR b"},
+      {kDbx,
+       "SUM(amount)",
+       {"c = 3", "a XOR b"},
        "SUM(`orders`.`amount`) FILTER (WHERE `orders`.`c` = 3 AND (`orders`.`a` XOR `orders`.`b`))"},
-      {kPg, "SUM(amount)", {"a OR b AND c"},
+      {kPg,
+       "SUM(amount)",
+       {"a OR b AND c"},
        "SUM(\"orders\".\"amount\") FILTER (WHERE \"orders\".\"a\" OR \"orders\".\"b\" AND \"orders\".\"c\")"},
-      {kPg, "SUM(amount)", {"(a OR b)", "c"},
+      {kPg,
+       "SUM(amount)",
+       {"(a OR b)", "c"},
        "SUM(\"orders\".\"amount\") FILTER (WHERE (\"orders\".\"a\" OR \"orders\".\"b\") AND \"orders\".\"c\")"},
   };
   for (const FilterCase& c : cases) {
@@ -386,9 +475,8 @@ TEST(MetricFilter, RefusesFiltersThatReachNoAggregate) {
       {kTsql, "COUNT()", {"a = 1"}, ""},
   };
   for (const FilterCase& c : cases) {
-    EXPECT_EQ(filtered(c),
-              "ERROR failed to parse SQL expression `" + std::string(c.expr) +
-                  "`: the metric filter of `m` reaches no aggregate call")
+    EXPECT_EQ(filtered(c), "ERROR failed to parse SQL expression `" + std::string(c.expr) +
+                               "`: the metric filter of `m` reaches no aggregate call")
         << name(c.dialect) << ": " << c.expr;
   }
   Metric metric;
@@ -397,8 +485,9 @@ TEST(MetricFilter, RefusesFiltersThatReachNoAggregate) {
   metric.filters = {"a = 1"};
   auto e = qualify_metric(metric, orders_model(), kDuck);
   ASSERT_FALSE(e.has_value());
-  EXPECT_EQ(e.error().to_json(),
-            R"json({"code":"bad_expression","expr":"SUM(amount) OVER ()","message":"the metric filter of `share` reaches no aggregate call"})json");
+  EXPECT_EQ(
+      e.error().to_json(),
+      R"json({"code":"bad_expression","expr":"SUM(amount) OVER ()","message":"the metric filter of `share` reaches no aggregate call"})json");
   // Without filters there is nothing to reach.
   metric.filters.clear();
   EXPECT_TRUE(qualify_metric(metric, orders_model(), kDuck).has_value());
@@ -413,9 +502,8 @@ TEST(MetricFilter, RefusesFiltersThatMissAnAggregate) {
       {kTsql, "COUNT() + SUM(amount)", {"a = 1"}, ""},
   };
   for (const FilterCase& c : cases) {
-    EXPECT_EQ(filtered(c),
-              "ERROR failed to parse SQL expression `" + std::string(c.expr) +
-                  "`: the metric filter of `m` cannot reach every aggregate call")
+    EXPECT_EQ(filtered(c), "ERROR failed to parse SQL expression `" + std::string(c.expr) +
+                               "`: the metric filter of `m` cannot reach every aggregate call")
         << name(c.dialect) << ": " << c.expr;
   }
   // The FILTER dialects reach every aggregate.

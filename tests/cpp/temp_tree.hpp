@@ -1,16 +1,16 @@
 // A scratch directory tree for tests that touch the file system.
 #pragma once
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <grp.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace tarvex::testing {
 
@@ -30,8 +30,8 @@ class TempTree {
              root_, std::filesystem::directory_options::skip_permission_denied, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
       if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
       }
     }
     std::filesystem::remove_all(root_, ignored);
@@ -77,7 +77,9 @@ class WorkingDirectory {
   std::filesystem::path saved_;
 };
 
-inline bool running_as_root() { return ::geteuid() == 0; }
+inline bool running_as_root() {
+  return ::geteuid() == 0;
+}
 
 // Runs `check` where permissions hold: directly for an ordinary user, and for
 // root in a child process that has given up root for the "nobody" ids. True

@@ -8,9 +8,9 @@ namespace tarvex {
 namespace {
 
 TEST(UnicodeEscape, InvisibleAndAmbiguousCharactersAreEscaped) {
-  for (const char32_t c : {U'\0', U'\x1f', U'\x7f', U'\x9f', U'\u00a0', U'\u00ad', U'\u0301', U'\u0378', U'\u200b',
-                           U'\u200c', U'\u2028', U'\u2029', U'\u3000', U'\ue000', U'\ufeff', U'\U000E0001',
-                           U'\U0010FFFF'}) {
+  for (const char32_t c :
+       {U'\0', U'\x1f', U'\x7f', U'\x9f', U'\u00a0', U'\u00ad', U'\u0301', U'\u0378', U'\u200b', U'\u200c', U'\u2028',
+        U'\u2029', U'\u3000', U'\ue000', U'\ufeff', U'\U000E0001', U'\U0010FFFF'}) {
     EXPECT_TRUE(is_escaped_in_quotes(c)) << static_cast<unsigned>(c);
   }
   // Surrogates never reach here as characters, but the table still says so.
@@ -33,9 +33,12 @@ TEST(UnicodeEscape, QuotedFormEscapesNamedCharactersAndHidesNothing) {
             R"("\u{1}\u{1f}\u{7f}\u{a0}\u{3000}\u{2028}\u{e000}\u{378}\u{e0020}")");
   // Letters and marks that stand on their own are written as they are; a
   // combining mark is escaped so that it cannot fuse with the quote.
-  EXPECT_EQ(quoted_for_message("gr\u00f6\u00dfe \u4e2d\U0001F600 e\u0301"), "\"gr\u00f6\u00dfe \u4e2d\U0001F600 e\\u{301}\"");
+  EXPECT_EQ(quoted_for_message("gr\u00f6\u00dfe \u4e2d\U0001F600 e\u0301"),
+            "\"gr\u00f6\u00dfe \u4e2d\U0001F600 e\\u{301}\"");
   // A malformed sequence cannot be shown as itself.
-  EXPECT_EQ(quoted_for_message("a\xff" "b\xc3"), R"("a\u{fffd}b\u{fffd}")");
+  EXPECT_EQ(quoted_for_message("a\xff"
+                               "b\xc3"),
+            R"("a\u{fffd}b\u{fffd}")");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "core/validate.hpp"
-#include "tests/cpp/kept_text.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "tests/cpp/kept_text.hpp"
 
 namespace tarvex {
 namespace {
@@ -176,15 +177,14 @@ TEST(Validate, FileSourcesCheckLocationConnectionAndColumnsIndependently) {
   delta.source = Source{SourceFormat::Delta, {}, {}, "schema", "relation"};
   ProjectBuilder b;
   b.connection("db", ConnectionKind::Duckdb).add("c.yml", csv).add("d.yml", delta).add("j.yml", json).add("t.yml", txt);
-  EXPECT_EQ(texts(validate_project(b.project)),
-            (Texts{
-                "c.yml: source format `Csv` requires `location`",
-                "c.yml: file-based sources must not set `connection`",
-                "c.yml: csv/txt sources must declare columns (no embedded schema)",
-                "d.yml: source format `Delta` requires `location`",
-                "j.yml: file-based sources must not set `connection`",
-                "t.yml: csv/txt sources must declare columns (no embedded schema)",
-            }));
+  EXPECT_EQ(texts(validate_project(b.project)), (Texts{
+                                                    "c.yml: source format `Csv` requires `location`",
+                                                    "c.yml: file-based sources must not set `connection`",
+                                                    "c.yml: csv/txt sources must declare columns (no embedded schema)",
+                                                    "d.yml: source format `Delta` requires `location`",
+                                                    "j.yml: file-based sources must not set `connection`",
+                                                    "t.yml: csv/txt sources must declare columns (no embedded schema)",
+                                                }));
 }
 
 TEST(Validate, ColumnsReportDuplicatesThenTypes) {
@@ -232,8 +232,7 @@ TEST(Validate, MetricsAndViews) {
   m.metrics[3].time_dimension = "Created_At";  // case counts
   m.metrics[4].time_dimension = "created_at";  // the flag is not needed
   m.metrics[5].time_dimension = "";
-  m.views = {View{"v", {}, "select 1"}, View{"v", {}, "\r\n "}, View{"w", "described", ""},
-             View{"x", {}, "\u200b"}};
+  m.views = {View{"v", {}, "select 1"}, View{"v", {}, "\r\n "}, View{"w", "described", ""}, View{"x", {}, "\u200b"}};
   ProjectBuilder b;
   b.add("m.yml", m);
   EXPECT_EQ(texts(validate_project(b.project)),
@@ -308,23 +307,36 @@ TEST(Validate, RelationshipsComeAfterEveryModelsFirstPass) {
   ProjectBuilder b;
   b.add("a.yml", a).add("b.yml", model("a"));
   EXPECT_EQ(texts(validate_project(b.project)),
-            (Texts{"b.yml: duplicate table name `a`", "a.yml: relationship target `nowhere` is not a table in this project"}));
+            (Texts{"b.yml: duplicate table name `a`",
+                   "a.yml: relationship target `nowhere` is not a table in this project"}));
 }
 
 TEST(Validate, RelationshipChecks) {
   Model orders = model("orders", {column("id"), column("customer_id"), column("")});
   orders.relationships = {
-      on("nowhere", "x"),                            // target only, whatever else it holds
-      [] { Relationship r = on("nowhere", "x"); r.columns = JoinColumns{"a", "b"}; return r; }(),
-      [] { Relationship r = on("customers", "id"); r.columns = JoinColumns{"a", "b"}; return r; }(),
-      [] { Relationship r; r.to = "customers"; return r; }(),
-      on("customers", "customer_id"),                // fine
-      on("customers", "cust_key"),                   // only in the target: local message alone
-      on("customers", "id"),                         // only local: remote message alone
-      on("customers", ""),                           // local has an empty-named column, remote does not
+      on("nowhere", "x"),  // target only, whatever else it holds
+      [] {
+        Relationship r = on("nowhere", "x");
+        r.columns = JoinColumns{"a", "b"};
+        return r;
+      }(),
+      [] {
+        Relationship r = on("customers", "id");
+        r.columns = JoinColumns{"a", "b"};
+        return r;
+      }(),
+      [] {
+        Relationship r;
+        r.to = "customers";
+        return r;
+      }(),
+      on("customers", "customer_id"),  // fine
+      on("customers", "cust_key"),     // only in the target: local message alone
+      on("customers", "id"),           // only local: remote message alone
+      on("customers", ""),             // local has an empty-named column, remote does not
       by_columns("customers", "missing", "also_missing"),
-      by_columns("orders", "id", "customer_id"),     // a model may point at itself
-      on("Customers", "id"),                         // table names are exact
+      by_columns("orders", "id", "customer_id"),  // a model may point at itself
+      on("Customers", "id"),                      // table names are exact
   };
   Model customers = model("customers", {column("customer_id"), column("cust_key")});
   ProjectBuilder b;

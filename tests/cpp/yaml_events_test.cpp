@@ -1,11 +1,11 @@
 // The collected events of a document: kinds, positions, styles, tags,
 // alias targets, and where collection stops.
+#include "core/yaml_events.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "core/yaml_events.hpp"
 
 namespace tarvex::yaml {
 namespace {
@@ -45,15 +45,17 @@ TEST(EventsTest, NodesStartWhereTheirFirstCharacterIs) {
       "  - [b, &x c]\n"
       "  owner:\n"
       "  grain: *x\n");
-  EXPECT_EQ(outline(document), (Outline{"{@2:1", "S(table)@2:1", "{@3:3", "S(name)@3:3", "S(t)@3:9", "S(tags)@4:3",
-                                        "[@5:3", "S(a)@5:5", "[@6:5", "S(b)@6:6", "S(c)@6:9", "]", "]",
-                                        "S(owner)@7:3", "S()@7:9", "S(grain)@8:3", "*10@8:10", "}", "}", "stop"}));
+  EXPECT_EQ(outline(document),
+            (Outline{"{@2:1",    "S(table)@2:1", "{@3:3",    "S(name)@3:3", "S(t)@3:9", "S(tags)@4:3", "[@5:3",
+                     "S(a)@5:5", "[@6:5",        "S(b)@6:6", "S(c)@6:9",    "]",        "]",           "S(owner)@7:3",
+                     "S()@7:9",  "S(grain)@8:3", "*10@8:10", "}",           "}",        "stop"}));
   EXPECT_FALSE(document.held_error());
   EXPECT_FALSE(document.more_documents());
 }
 
 TEST(EventsTest, StylesTagsAndLinks) {
-  Document document = Document::parse("- 'a'\n- \"b\"\n- |\n  c\n- >\n  d\n- !!int 1\n- !local e\n- !!str f\n- !<x:y> g\n- !\n");
+  Document document =
+      Document::parse("- 'a'\n- \"b\"\n- |\n  c\n- >\n  d\n- !!int 1\n- !local e\n- !!str f\n- !<x:y> g\n- !\n");
   auto events = document.events();
   ASSERT_EQ(events.size(), 12u);
   EXPECT_EQ(events[0].link, 10u);

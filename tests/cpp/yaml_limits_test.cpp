@@ -154,8 +154,9 @@ TEST(AliasTest, SelfReferenceEndsAtTheReadersAndTheBudget) {
 
 TEST(AliasTest, UnknownAnchorStopsTheEventsWhereItStands) {
   EXPECT_EQ(nested_read_error("[a, *b, ]"), "unknown anchor at line 1 column 5");
-  EXPECT_EQ(model_error("bad: *b\n"), "unknown field `bad`, expected one of `version`, `source`, `table`, `columns`, "
-                                       "`metrics`, `relationships`, `views`, `context`");
+  EXPECT_EQ(model_error("bad: *b\n"),
+            "unknown field `bad`, expected one of `version`, `source`, `table`, `columns`, "
+            "`metrics`, `relationships`, `views`, `context`");
   EXPECT_EQ(model_error("version: 1\nsource: {format: csv}\ntable: {name: t}\ncontext: x\n# *\nviews: [*later]\n"),
             "unknown anchor at line 6 column 9");
 }
@@ -216,8 +217,12 @@ TEST(HostileInputTest, RandomBytesAndMutatedDocumentsNeverCrash) {
         std::size_t at = random() % (text.size() + 1);
         switch (random() % 3) {
           case 0: text.insert(at, 1, "[]{}:-&*!|>'\"#,?\n \x01\xff"[random() % 19]); break;
-          case 1: if (at < text.size()) text.erase(at, 1); break;
-          default: if (at < text.size()) text[at] = static_cast<char>(random() & 0xFF); break;
+          case 1:
+            if (at < text.size()) text.erase(at, 1);
+            break;
+          default:
+            if (at < text.size()) text[at] = static_cast<char>(random() & 0xFF);
+            break;
         }
       }
     }

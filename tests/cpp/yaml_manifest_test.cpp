@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::string_view kBase = "tarvex: 1\nproject: {name: p}\nmodels: ['models/*.yml']\n";
 
-std::string with_base(std::string_view rest) { return std::string(kBase) + std::string(rest); }
+std::string with_base(std::string_view rest) {
+  return std::string(kBase) + std::string(rest);
+}
 
 std::string error_of(std::string_view text) {
   auto manifest = read_manifest(text);
@@ -34,11 +36,15 @@ struct ErrorCase {
   std::string message;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ManifestErrorTest : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(ManifestErrorTest, Message) { EXPECT_EQ(error_of(GetParam().yaml), GetParam().message); }
+TEST_P(ManifestErrorTest, Message) {
+  EXPECT_EQ(error_of(GetParam().yaml), GetParam().message);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Manifests, ManifestErrorTest,
@@ -139,18 +145,18 @@ TEST(ManifestReadTest, EmptyForms) {
 }
 
 TEST(ManifestReadTest, ConnectionsAreKeyedByNameInByteOrderAndTheLaterEntryWins) {
-  Manifest manifest = loaded(with_base(
-      "connections:\n"
-      "  warehouse: {kind: snowflake, host: a}\n"
-      "  Zeta: {kind: duckdb}\n"
-      "  ware: {kind: mysql}\n"
-      "  warehouse:\n"
-      "    kind: postgres\n"
-      "    dsn_env: PG_DSN\n"
-      "    host: db.local\n"
-      "    port: 5432\n"
-      "    database: analytics\n"
-      "  local: {kind: !duckdb , port: ~}\n"));
+  Manifest manifest =
+      loaded(with_base("connections:\n"
+                       "  warehouse: {kind: snowflake, host: a}\n"
+                       "  Zeta: {kind: duckdb}\n"
+                       "  ware: {kind: mysql}\n"
+                       "  warehouse:\n"
+                       "    kind: postgres\n"
+                       "    dsn_env: PG_DSN\n"
+                       "    host: db.local\n"
+                       "    port: 5432\n"
+                       "    database: analytics\n"
+                       "  local: {kind: !duckdb , port: ~}\n"));
   std::vector<std::string> names;
   for (const auto& [name, connection] : manifest.connections) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"Zeta", "local", "ware", "warehouse"}));
@@ -166,7 +172,8 @@ TEST(ManifestReadTest, ConnectionsAreKeyedByNameInByteOrderAndTheLaterEntryWins)
 }
 
 TEST(ManifestReadTest, ConnectionNamesAreTextOfAnyScalar) {
-  Manifest manifest = loaded(with_base("connections:\n  1: {kind: duckdb}\n  'null': {kind: mysql}\n  ~: {kind: postgres}\n"));
+  Manifest manifest =
+      loaded(with_base("connections:\n  1: {kind: duckdb}\n  'null': {kind: mysql}\n  ~: {kind: postgres}\n"));
   EXPECT_EQ(manifest.connections.size(), 3u);
   EXPECT_EQ(manifest.connections.at("1").kind, ConnectionKind::Duckdb);
   EXPECT_EQ(manifest.connections.at("null").kind, ConnectionKind::Mysql);

@@ -43,12 +43,24 @@ std::size_t peak_while(Read read) {
 
 }  // namespace
 
-void* operator new(std::size_t size) { return counted_allocation(size); }
-void* operator new[](std::size_t size) { return counted_allocation(size); }
-void operator delete(void* block) noexcept { counted_release(block); }
-void operator delete[](void* block) noexcept { counted_release(block); }
-void operator delete(void* block, std::size_t) noexcept { counted_release(block); }
-void operator delete[](void* block, std::size_t) noexcept { counted_release(block); }
+void* operator new(std::size_t size) {
+  return counted_allocation(size);
+}
+void* operator new[](std::size_t size) {
+  return counted_allocation(size);
+}
+void operator delete(void* block) noexcept {
+  counted_release(block);
+}
+void operator delete[](void* block) noexcept {
+  counted_release(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+  counted_release(block);
+}
+void operator delete[](void* block, std::size_t) noexcept {
+  counted_release(block);
+}
 
 namespace tarvex {
 namespace {

@@ -11,7 +11,9 @@ namespace {
 // Three lines that make a valid model; cases add from line 4 on.
 constexpr std::string_view kBase = "version: 1\nsource: {format: csv}\ntable: {name: t}\n";
 
-std::string with_base(std::string_view rest) { return std::string(kBase) + std::string(rest); }
+std::string with_base(std::string_view rest) {
+  return std::string(kBase) + std::string(rest);
+}
 
 std::string error_of(std::string_view text) {
   auto model = read_model(text);
@@ -36,11 +38,15 @@ struct ErrorCase {
   std::string message;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ModelErrorTest : public testing::TestWithParam<ErrorCase> {};
 
-TEST_P(ModelErrorTest, Message) { EXPECT_EQ(error_of(GetParam().yaml), GetParam().message); }
+TEST_P(ModelErrorTest, Message) {
+  EXPECT_EQ(error_of(GetParam().yaml), GetParam().message);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, ModelErrorTest,
@@ -71,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"syntax_error_with_context_elsewhere", with_base("context: 'open\n"),
                   "found unexpected end of stream at line 5 column 1, while scanning a quoted scalar at line 4 "
                   "column 10"},
-        ErrorCase{"syntax_error_context_at_the_start", "version: 1\nsource: {format: csv}\ntable:\n  name: t\n owner: x\n",
+        ErrorCase{"syntax_error_context_at_the_start",
+                  "version: 1\nsource: {format: csv}\ntable:\n  name: t\n owner: x\n",
                   "did not find expected key at line 5 column 2, while parsing a block mapping"},
         ErrorCase{"syntax_error_in_a_record", "version: 1\nsource: {format: csv}\ntable:\n  name: t\n  - x\n",
                   "did not find expected key at line 5 column 3, while parsing a block mapping at line 4 column 3"},
@@ -79,14 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "found character that cannot start any token at line 2 column 1, while scanning for the next token"},
         ErrorCase{"syntax_error_at_start", "@",
                   "found character that cannot start any token, while scanning for the next token"},
-        ErrorCase{"control_character_later", with_base("context: a\x01"), "control characters are not allowed at position 60"},
+        ErrorCase{"control_character_later", with_base("context: a\x01"),
+                  "control characters are not allowed at position 60"},
         ErrorCase{"control_character_first", "\x01", "control characters are not allowed"},
         ErrorCase{"nul_byte", std::string("version: 1\0", 11), "control characters are not allowed at position 10"},
         ErrorCase{"invalid_utf8", with_base("context: \"\xff\""), "invalid leading UTF-8 octet at position 60"},
         ErrorCase{"truncated_utf8", with_base("context: \xc3"), "incomplete UTF-8 octet sequence at position 59"},
         // The parser decodes a buffer ahead, so a bad byte is met before the
         // records in front of it are read.
-        ErrorCase{"bad_byte_after_a_record_error", "bad: 1\n# \x01\n", "control characters are not allowed at position 9"}));
+        ErrorCase{"bad_byte_after_a_record_error", "bad: 1\n# \x01\n",
+                  "control characters are not allowed at position 9"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Records, ModelErrorTest,
@@ -100,8 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"keys_are_case_sensitive", with_base("columns:\n  - {Name: a, type: b}\n"),
                   "columns[0]: unknown field `Name`, expected one of `name`, `type`, `description`, "
                   "`classification`, `synonyms`, `primary_key`, `time_dimension`, `deprecated` at line 5 column 6"},
-        ErrorCase{"undeclared_key_in_a_column",
-                  with_base("columns:\n  - name: a\n    type: b\n  - nme: c\n"),
+        ErrorCase{"undeclared_key_in_a_column", with_base("columns:\n  - name: a\n    type: b\n  - nme: c\n"),
                   "columns[1]: unknown field `nme`, expected one of `name`, `type`, `description`, "
                   "`classification`, `synonyms`, `primary_key`, `time_dimension`, `deprecated` at line 7 column 5"},
         ErrorCase{"repeated_key_at_the_mapping", "version: 1\nsource: {format: csv}\ntable:\n  name: a\n  name: b\n",
@@ -138,9 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "columns[0].primary_key: invalid type: integer `1`, expected a boolean at line 5 column 37"},
         ErrorCase{"primary_key_empty", with_base("columns:\n  - {name: a, type: b, primary_key: }\n"),
                   "columns[0].primary_key: invalid type: unit value, expected a boolean at line 5 column 37"},
-        ErrorCase{"time_dimension_of_a_column_yes", with_base("columns:\n  - {name: a, type: b, time_dimension: yes}\n"),
+        ErrorCase{"time_dimension_of_a_column_yes",
+                  with_base("columns:\n  - {name: a, type: b, time_dimension: yes}\n"),
                   "columns[0].time_dimension: invalid type: string \"yes\", expected a boolean at line 5 column 40"},
-        ErrorCase{"boolean_with_misfit_core_tag", with_base("columns:\n  - {name: a, type: b, primary_key: !!bool yes}\n"),
+        ErrorCase{"boolean_with_misfit_core_tag",
+                  with_base("columns:\n  - {name: a, type: b, primary_key: !!bool yes}\n"),
                   "columns[0].primary_key: invalid value: string \"yes\", expected a boolean at line 5 column 37"},
         ErrorCase{"version_leading_zero", "version: 007\n",
                   "version: invalid type: string \"007\", expected u32 at line 1 column 10"},
@@ -159,9 +169,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "version: invalid type: string \"5\", expected u32 at line 1 column 10"},
         ErrorCase{"version_int_tag_misfit", "version: !!int abc\n",
                   "version: invalid value: string \"abc\", expected an integer at line 1 column 10"},
-        ErrorCase{"status_display_name", "version: 1\nsource: {format: csv}\ntable: {name: t, status: Certified}\n",
-                  "table.status: unknown variant `Certified`, expected " + std::string(kStatuses) +
-                      " at line 3 column 26"},
+        ErrorCase{
+            "status_display_name", "version: 1\nsource: {format: csv}\ntable: {name: t, status: Certified}\n",
+            "table.status: unknown variant `Certified`, expected " + std::string(kStatuses) + " at line 3 column 26"},
         ErrorCase{"status_empty", "version: 1\nsource: {format: csv}\ntable:\n  name: t\n  status:\n",
                   "table.status: unknown variant ``, expected " + std::string(kStatuses) + " at line 5 column 10"},
         ErrorCase{"status_null_word", "version: 1\nsource: {format: csv}\ntable: {name: t, status: ~}\n",
@@ -170,12 +180,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "table.status: invalid type: sequence, expected a YAML tag starting with '!' at line 3 column 26"},
         ErrorCase{"status_a_map", "version: 1\nsource: {format: csv}\ntable: {name: t, status: {a: b}}\n",
                   "table.status: invalid type: map, expected a YAML tag starting with '!' at line 3 column 26"},
-        ErrorCase{"status_tag_with_content", "version: 1\nsource: {format: csv}\ntable: {name: t, status: !certified x}\n",
+        ErrorCase{"status_tag_with_content",
+                  "version: 1\nsource: {format: csv}\ntable: {name: t, status: !certified x}\n",
                   "table.status: invalid value: string \"x\", expected null at line 3 column 26"},
         ErrorCase{"status_tag_with_quoted_content",
                   "version: 1\nsource: {format: csv}\ntable: {name: t, status: !certified ''}\n",
                   "table.status: invalid value: string \"\", expected null at line 3 column 26"},
-        ErrorCase{"status_tag_on_a_list", "version: 1\nsource: {format: csv}\ntable: {name: t, status: !certified [a]}\n",
+        ErrorCase{"status_tag_on_a_list",
+                  "version: 1\nsource: {format: csv}\ntable: {name: t, status: !certified [a]}\n",
                   "table.status: invalid type: sequence, expected unit at line 3 column 26"},
         ErrorCase{"status_unknown_tag", "version: 1\nsource: {format: csv}\ntable:\n  name: t\n  status: !gold\n",
                   "table.status: unknown variant `gold`, expected " + std::string(kStatuses) + " at line 5 column 11"},
@@ -195,19 +207,24 @@ INSTANTIATE_TEST_SUITE_P(
                   with_base("metrics:\n  - name: m\n    expr: sum(x)\n    valid_grains: [day, daily]\n"),
                   "metrics[0].valid_grains[1]: unknown variant `daily`, expected " + std::string(kGrains) +
                       " at line 7 column 25"},
-        ErrorCase{"deprecation_two_key_list", "version: 1\nsource: {format: csv}\ntable:\n  name: t\n"
-                                              "  deprecation: {note: n, why: w}\n",
+        ErrorCase{"deprecation_two_key_list",
+                  "version: 1\nsource: {format: csv}\ntable:\n  name: t\n"
+                  "  deprecation: {note: n, why: w}\n",
                   "table.deprecation: unknown field `why`, expected `note` or `replaced_by` at line 5 column 26"},
-        ErrorCase{"deprecation_empty_mapping", "version: 1\nsource: {format: csv}\ntable:\n  name: t\n"
-                                               "  deprecation: {}\n",
+        ErrorCase{"deprecation_empty_mapping",
+                  "version: 1\nsource: {format: csv}\ntable:\n  name: t\n"
+                  "  deprecation: {}\n",
                   "table.deprecation: missing field `note` at line 5 column 16"},
-        ErrorCase{"join_columns_two_key_list", with_base("relationships:\n  - to: u\n    type: one_to_one\n"
-                                                         "    columns: {local: a, far: b}\n"),
+        ErrorCase{"join_columns_two_key_list",
+                  with_base("relationships:\n  - to: u\n    type: one_to_one\n"
+                            "    columns: {local: a, far: b}\n"),
                   "relationships[0].columns: unknown field `far`, expected `local` or `remote` at line 7 column 25"},
-        ErrorCase{"join_columns_missing_remote", with_base("relationships:\n  - to: u\n    type: one_to_one\n"
-                                                           "    columns: {local: a}\n"),
+        ErrorCase{"join_columns_missing_remote",
+                  with_base("relationships:\n  - to: u\n    type: one_to_one\n"
+                            "    columns: {local: a}\n"),
                   "relationships[0].columns: missing field `remote` at line 7 column 14"},
-        ErrorCase{"view_missing_sql", with_base("views:\n  - name: v\n"), "views[0]: missing field `sql` at line 5 column 5"},
+        ErrorCase{"view_missing_sql", with_base("views:\n  - name: v\n"),
+                  "views[0]: missing field `sql` at line 5 column 5"},
         ErrorCase{"relationship_item_empty", with_base("relationships:\n  - \n"),
                   "relationships[0]: missing field `to` at line 5 column 4"},
         ErrorCase{"key_is_a_sequence", with_base("[a]: 1\n"),
@@ -223,8 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "invalid value: string \"\", expected null"},
         ErrorCase{"optional_text_a_list", with_base("context: [a]\n"),
                   "context: invalid type: sequence, expected a string at line 4 column 10"},
-        ErrorCase{"optional_record_quoted_null", "version: 1\nsource: {format: csv}\ntable:\n  name: t\n"
-                                                 "  deprecation: 'null'\n",
+        ErrorCase{"optional_record_quoted_null",
+                  "version: 1\nsource: {format: csv}\ntable:\n  name: t\n"
+                  "  deprecation: 'null'\n",
                   "table.deprecation: invalid type: string \"null\", expected struct Deprecation at line 5 column 16"},
         ErrorCase{"alias_to_later_anchor", with_base("columns: *cols\nviews: &cols []\n"),
                   "unknown anchor at line 4 column 10"},
@@ -373,15 +391,15 @@ context: >
 }
 
 TEST(ModelReadTest, TextAndOptionalValueForms) {
-  Model model = loaded(with_base(
-      "columns:\n"
-      "  - {name: , type: null}\n"
-      "  - {name: ~, type: '123', description: null}\n"
-      "  - {name: true, type: 1.5, description: \"null\"}\n"
-      "  - {name: a, type: b, description: ''}\n"
-      "  - {name: a, type: b, description: ~, deprecated: }\n"
-      "  - {name: a, type: b, description: !!null NULL, deprecated: ~}\n"
-      "  - {name: a, type: b, description: !!str }\n"));
+  Model model =
+      loaded(with_base("columns:\n"
+                       "  - {name: , type: null}\n"
+                       "  - {name: ~, type: '123', description: null}\n"
+                       "  - {name: true, type: 1.5, description: \"null\"}\n"
+                       "  - {name: a, type: b, description: ''}\n"
+                       "  - {name: a, type: b, description: ~, deprecated: }\n"
+                       "  - {name: a, type: b, description: !!null NULL, deprecated: ~}\n"
+                       "  - {name: a, type: b, description: !!str }\n"));
   ASSERT_EQ(model.columns.size(), 7u);
   EXPECT_EQ(model.columns[0].name, "");
   EXPECT_EQ(model.columns[0].type, "null");
@@ -400,11 +418,11 @@ TEST(ModelReadTest, TextAndOptionalValueForms) {
 }
 
 TEST(ModelReadTest, BooleanForms) {
-  Model model = loaded(with_base(
-      "columns:\n"
-      "  - {name: a, type: b, primary_key: TRUE, time_dimension: False}\n"
-      "  - {name: a, type: b, primary_key: !!bool true, time_dimension: !local true}\n"
-      "  - name: a\n    type: b\n    primary_key: !!bool |-\n      true\n"));
+  Model model =
+      loaded(with_base("columns:\n"
+                       "  - {name: a, type: b, primary_key: TRUE, time_dimension: False}\n"
+                       "  - {name: a, type: b, primary_key: !!bool true, time_dimension: !local true}\n"
+                       "  - name: a\n    type: b\n    primary_key: !!bool |-\n      true\n"));
   ASSERT_EQ(model.columns.size(), 3u);
   EXPECT_TRUE(model.columns[0].primary_key);
   EXPECT_FALSE(model.columns[0].time_dimension);
@@ -431,15 +449,14 @@ TEST(ModelReadTest, EnumerationForms) {
     EXPECT_EQ(model.table.status, Status::Certified) << status;
   }
   Model model = loaded(with_base("metrics:\n  - {name: m, expr: x, valid_grains: [hour, !week , 'year']}\n"));
-  EXPECT_EQ(model.metrics[0].valid_grains,
-            (std::vector<TimeGrain>{TimeGrain::Hour, TimeGrain::Week, TimeGrain::Year}));
+  EXPECT_EQ(model.metrics[0].valid_grains, (std::vector<TimeGrain>{TimeGrain::Hour, TimeGrain::Week, TimeGrain::Year}));
 }
 
 TEST(ModelReadTest, NoKeyIsReadAsAnythingButItsText) {
-  Model model = loaded(with_base(
-      "columns:\n  - {name: d, type: date}\n"
-      "metrics:\n  - {name: m, expr: x, time_dimension: true}\n"
-      "relationships:\n  - {to: u, type: one_to_one, on: on}\n  - {to: u, type: one_to_one, on: off}\n"));
+  Model model = loaded(
+      with_base("columns:\n  - {name: d, type: date}\n"
+                "metrics:\n  - {name: m, expr: x, time_dimension: true}\n"
+                "relationships:\n  - {to: u, type: one_to_one, on: on}\n  - {to: u, type: one_to_one, on: off}\n"));
   EXPECT_EQ(model.metrics[0].time_dimension, "true");
   EXPECT_EQ(model.relationships[0].on, "on");
   EXPECT_EQ(model.relationships[1].on, "off");
@@ -481,8 +498,8 @@ TEST(ModelReadTest, ListsReadEveryItemInOrder) {
 }
 
 TEST(ModelReadTest, AnAliasNamesTheMostRecentAnchor) {
-  Model model = loaded(
-      "version: 1\nsource: {format: csv}\ntable: {name: &n first, owner: &n second, description: *n}\n");
+  Model model =
+      loaded("version: 1\nsource: {format: csv}\ntable: {name: &n first, owner: &n second, description: *n}\n");
   EXPECT_EQ(model.table.description, "second");
 }
 
@@ -493,7 +510,8 @@ TEST(ModelReadTest, AKeyMayBeAnAlias) {
 }
 
 TEST(ModelReadTest, ByteOrderMarkIsSkipped) {
-  EXPECT_EQ(error_of("\xEF\xBB\xBFversion: x\n"), "version: invalid type: string \"x\", expected u32 at line 1 column 10");
+  EXPECT_EQ(error_of("\xEF\xBB\xBFversion: x\n"),
+            "version: invalid type: string \"x\", expected u32 at line 1 column 10");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // How scalars are classified and described in reading messages.
+#include "core/yaml_scalar.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "core/yaml_events.hpp"
-#include "core/yaml_scalar.hpp"
 
 namespace tarvex::yaml {
 namespace {
@@ -26,11 +27,15 @@ struct FoundCase {
   std::string_view found;
 };
 
-void PrintTo(const FoundCase& c, std::ostream* os) { *os << found_string(c.yaml).substr(7); }
+void PrintTo(const FoundCase& c, std::ostream* os) {
+  *os << found_string(c.yaml).substr(7);
+}
 
 class FoundTest : public testing::TestWithParam<FoundCase> {};
 
-TEST_P(FoundTest, DescribesTheNode) { EXPECT_EQ(found(GetParam().yaml), GetParam().found); }
+TEST_P(FoundTest, DescribesTheNode) {
+  EXPECT_EQ(found(GetParam().yaml), GetParam().found);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Scalars, FoundTest,
@@ -38,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
         // null and booleans
         FoundCase{"~", "unit value"}, FoundCase{"null", "unit value"}, FoundCase{"Null", "unit value"},
         FoundCase{"NULL", "unit value"}, FoundCase{"nULL", "string \"nULL\""}, FoundCase{"true", "boolean `true`"},
-        FoundCase{"TRUE", "boolean `true`"}, FoundCase{"False", "boolean `false`"},
-        FoundCase{"yes", "string \"yes\""}, FoundCase{"on", "string \"on\""},
+        FoundCase{"TRUE", "boolean `true`"}, FoundCase{"False", "boolean `false`"}, FoundCase{"yes", "string \"yes\""},
+        FoundCase{"on", "string \"on\""},
         // integers
         FoundCase{"0", "integer `0`"}, FoundCase{"42", "integer `42`"}, FoundCase{"+7", "integer `7`"},
         FoundCase{"-12", "integer `-12`"}, FoundCase{"-0", "integer `0`"}, FoundCase{"0x1F", "integer `31`"},
@@ -75,16 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
         // style and tags
         FoundCase{"'5'", "string \"5\""}, FoundCase{"\"true\"", "string \"true\""}, FoundCase{"''", "string \"\""},
         FoundCase{"|\n  5\n", "string \"5\\n\""}, FoundCase{"!local 5", "integer `5`"}, FoundCase{"! 5", "integer `5`"},
-        FoundCase{"!!str 5", "string \"5\""}, FoundCase{"!!int 5", "integer `5`"}, FoundCase{"!!int '5'", "integer `5`"},
-        FoundCase{"!!float 5", "floating point `5.0`"}, FoundCase{"!!float 7", "floating point `7.0`"},
+        FoundCase{"!!str 5", "string \"5\""}, FoundCase{"!!int 5", "integer `5`"},
+        FoundCase{"!!int '5'", "integer `5`"}, FoundCase{"!!float 5", "floating point `5.0`"},
+        FoundCase{"!!float 7", "floating point `7.0`"},
         // a digit string with a leading zero is no float, tagged or not
         FoundCase{"!!float 007", "misfit: a float"}, FoundCase{"!!float -01", "misfit: a float"},
-        FoundCase{"!!float 007.5", "floating point `7.5`"},
-        FoundCase{"!!bool 'TRUE'", "boolean `true`"}, FoundCase{"!!null ~", "unit value"},
-        FoundCase{"!!int x", "misfit: an integer"}, FoundCase{"!!bool yes", "misfit: a boolean"},
-        FoundCase{"!!float x", "misfit: a float"}, FoundCase{"!!null", "misfit: null"},
-        FoundCase{"!!null ''", "misfit: null"}, FoundCase{"!!map 5", "string \"5\""},
-        FoundCase{"!<tag:example.com,2000:x> 5", "string \"5\""},
+        FoundCase{"!!float 007.5", "floating point `7.5`"}, FoundCase{"!!bool 'TRUE'", "boolean `true`"},
+        FoundCase{"!!null ~", "unit value"}, FoundCase{"!!int x", "misfit: an integer"},
+        FoundCase{"!!bool yes", "misfit: a boolean"}, FoundCase{"!!float x", "misfit: a float"},
+        FoundCase{"!!null", "misfit: null"}, FoundCase{"!!null ''", "misfit: null"},
+        FoundCase{"!!map 5", "string \"5\""}, FoundCase{"!<tag:example.com,2000:x> 5", "string \"5\""},
         // collections
         FoundCase{"[a]", "sequence"}, FoundCase{"{a: b}", "map"}, FoundCase{"- a", "sequence"}));
 
@@ -93,22 +98,24 @@ struct EscapeCase {
   std::string_view found;
 };
 
-void PrintTo(const EscapeCase& c, std::ostream* os) { *os << found_string(c.text).substr(7); }
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+  *os << found_string(c.text).substr(7);
+}
 
 class EscapeTest : public testing::TestWithParam<EscapeCase> {};
 
-TEST_P(EscapeTest, EscapesWhatCannotBeSeen) { EXPECT_EQ(found_string(GetParam().text), GetParam().found); }
+TEST_P(EscapeTest, EscapesWhatCannotBeSeen) {
+  EXPECT_EQ(found_string(GetParam().text), GetParam().found);
+}
 
-INSTANTIATE_TEST_SUITE_P(Strings, EscapeTest,
-                         testing::Values(EscapeCase{"plain", "string \"plain\""},
-                                         EscapeCase{"a\"b\\c", "string \"a\\\"b\\\\c\""},
-                                         EscapeCase{"a\tb\rc\nd", "string \"a\\tb\\rc\\nd\""},
-                                         EscapeCase{std::string_view("a\0b", 3), "string \"a\\0b\""},
-                                         EscapeCase{"\x1b[0m", "string \"\\u{1b}[0m\""},
-                                         EscapeCase{"\x7f", "string \"\\u{7f}\""},
-                                         EscapeCase{"caf\xc3\xa9 \xe2\x82\xac", "string \"caf\xc3\xa9 \xe2\x82\xac\""},
-                                         EscapeCase{"\xe2\x80\xa8", "string \"\\u{2028}\""},
-                                         EscapeCase{"it's", "string \"it's\""}));
+INSTANTIATE_TEST_SUITE_P(
+    Strings, EscapeTest,
+    testing::Values(EscapeCase{"plain", "string \"plain\""}, EscapeCase{"a\"b\\c", "string \"a\\\"b\\\\c\""},
+                    EscapeCase{"a\tb\rc\nd", "string \"a\\tb\\rc\\nd\""},
+                    EscapeCase{std::string_view("a\0b", 3), "string \"a\\0b\""},
+                    EscapeCase{"\x1b[0m", "string \"\\u{1b}[0m\""}, EscapeCase{"\x7f", "string \"\\u{7f}\""},
+                    EscapeCase{"caf\xc3\xa9 \xe2\x82\xac", "string \"caf\xc3\xa9 \xe2\x82\xac\""},
+                    EscapeCase{"\xe2\x80\xa8", "string \"\\u{2028}\""}, EscapeCase{"it's", "string \"it's\""}));
 
 TEST(ScalarTest, LineFeedInAFoundStringIsEscaped) {
   EXPECT_EQ(found("\"two\\nlines\""), "string \"two\\nlines\"");
