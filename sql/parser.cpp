@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/ascii.hpp"
 #include "sql/operators.hpp"
 #include "sql/token.hpp"
 
@@ -78,9 +79,7 @@ constexpr MatchWord kMatchWords[] = {
 
 std::string upper(std::string_view w) {
   std::string out(w);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : out) c = ascii_upper(c);
   return out;
 }
 

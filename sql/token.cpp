@@ -1,5 +1,6 @@
 #include "sql/token.hpp"
 
+#include "core/ascii.hpp"
 #include "sql/operators.hpp"
 
 namespace tarvex::sql {
@@ -241,9 +242,7 @@ class Tokenizer {
 bool equals_keyword(std::string_view word, std::string_view upper) {
   if (word.size() != upper.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = word[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
+    if (ascii_upper(word[i]) != upper[i]) return false;
   }
   return true;
 }

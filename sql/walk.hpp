@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ascii.hpp"
 #include "sql/ast.hpp"
 
 namespace tarvex::sql {
@@ -147,11 +148,7 @@ class LambdaNames {
   static bool same_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-      char x = a[i];
-      char y = b[i];
-      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-      if (x != y) return false;
+      if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
     }
     return true;
   }
