@@ -22,12 +22,17 @@ def lint(path: str) -> list[dict[str, str]]:
 def compile_bundle(path: str) -> dict[str, Any]:
     """Compile a project into a context bundle, returned as a dict."""
 
-def generate_sql(path: str, query: dict[str, Any], dialect: str = "duckdb") -> str:
+def generate_sql(
+    path: str, query: dict[str, Any] | list[Any] | tuple[Any, ...], dialect: str = "duckdb"
+) -> str:
     """Generate SQL for a semantic query.
 
-    `query` is a dict: {"metrics": [...], "dimensions": [...], "filters":
-    [...], "grain": "day", "limit": 100}. Raises ValueError whose message is
-    a JSON object with a `code` field agents can branch on.
+    `query` is a dict {"metrics": [...], "dimensions": [...], "filters": [...],
+    "grain": "day", "order_by": [...], "limit": 100}, or a list of those six
+    values in that order. A query that cannot be planned raises ValueError whose
+    message is a JSON object with a `code` field agents can branch on; a query of
+    the wrong shape ("bad query: ..."), an unknown dialect and a project that
+    cannot be loaded raise ValueError with a plain-text message.
     """
 
 def model_json_schema() -> dict[str, Any]:
