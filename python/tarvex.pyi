@@ -27,12 +27,15 @@ def generate_sql(
 ) -> str:
     """Generate SQL for a semantic query.
 
-    `query` is a dict {"metrics": [...], "dimensions": [...], "filters": [...],
-    "grain": "day", "order_by": [...], "limit": 100}, or a list of those six
-    values in that order. A query that cannot be planned raises ValueError whose
-    message is a JSON object with a `code` field agents can branch on; a query of
-    the wrong shape ("bad query: ..."), an unknown dialect and a project that
-    cannot be loaded raise ValueError with a plain-text message.
+    `query` is a dict: {"metrics": [...], "dimensions": [...], "filters":
+    [...], "grain": "day", "limit": 100}. Raises ValueError whose message is
+    a JSON object with a `code` field agents can branch on.
+
+    The query may also be a list of the six values in key order (metrics,
+    dimensions, filters, grain, order_by, limit). Only a query that cannot be
+    planned gives a JSON object; a query of the wrong shape ("bad query: ..."),
+    an unknown dialect and a project that cannot be loaded raise ValueError
+    with a plain-text message.
     """
 
 def model_json_schema() -> dict[str, Any]:

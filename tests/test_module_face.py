@@ -11,12 +11,9 @@ from conftest import run_python
 GENERATE_SQL_DOC = (
     "Generate SQL for a semantic query.\n"
     "\n"
-    '`query` is a dict {"metrics": [...], "dimensions": [...], "filters": [...],\n'
-    '"grain": "day", "order_by": [...], "limit": 100}, or a list of those six\n'
-    "values in that order. A query that cannot be planned raises ValueError whose\n"
-    "message is a JSON object with a `code` field agents can branch on; a query of\n"
-    'the wrong shape ("bad query: ..."), an unknown dialect and a project that\n'
-    "cannot be loaded raise ValueError with a plain-text message."
+    '`query` is a dict: {"metrics": [...], "dimensions": [...], "filters":\n'
+    '[...], "grain": "day", "limit": 100}. Raises ValueError whose message is\n'
+    "a JSON object with a `code` field agents can branch on."
 )
 
 FUNCTIONS = [

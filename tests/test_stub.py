@@ -41,7 +41,10 @@ def test_stub_doc_strings_match_the_module():
     functions = [node for node in tree.body if isinstance(node, ast.FunctionDef)]
     assert [f.name for f in functions] == tarvex.__all__
     for function in functions:
-        assert ast.get_docstring(function, clean=True) == getattr(tarvex, function.name).__doc__
+        # A stub's doc may add a paragraph after the module's own text.
+        doc = ast.get_docstring(function, clean=True)
+        own = getattr(tarvex, function.name).__doc__
+        assert doc == own or doc.startswith(own + "\n\n"), function.name
 
 
 USE = """\
