@@ -67,7 +67,10 @@ def run_document(name, workdir):
 @pytest.mark.parametrize("name", DOCUMENTS)
 def test_examples_run_as_written(name, tmp_path, monkeypatch):
     if name == "docs/guide.md":
-        pytest.importorskip("duckdb")  # the guide runs its generated SQL on DuckDB
+        # The guide runs its generated SQL on DuckDB and checks model files
+        # against the schema with a YAML 1.2 loader.
+        for module in ["duckdb", "jsonschema", "ruamel.yaml"]:
+            pytest.importorskip(module)
     shutil.copytree(EXAMPLES / "shop", tmp_path / "examples" / "shop")
     monkeypatch.chdir(tmp_path)
     assert run_document(name, tmp_path) > 0, f"{name} holds no Python example"

@@ -41,7 +41,10 @@ def test_stub_doc_strings_match_the_module():
     functions = [node for node in tree.body if isinstance(node, ast.FunctionDef)]
     assert [f.name for f in functions] == tarvex.__all__
     for function in functions:
-        assert ast.get_docstring(function, clean=True) == getattr(tarvex, function.name).__doc__
+        # A stub's doc may add a paragraph after the module's own text.
+        doc = ast.get_docstring(function, clean=True)
+        own = getattr(tarvex, function.name).__doc__
+        assert doc == own or doc.startswith(own + "\n\n"), function.name
 
 
 USE = """\
@@ -51,6 +54,10 @@ reveal_type(tarvex.validate("p"))
 reveal_type(tarvex.lint(path="p"))
 reveal_type(tarvex.compile_bundle("p"))
 reveal_type(tarvex.generate_sql(query={"metrics": ["revenue"]}, path="p", dialect="tsql"))
+query = {"metrics": ["revenue"], "order_by": [["revenue", True], {"field": "region"}], "limit": 5}
+reveal_type(tarvex.generate_sql("p", query))
+reveal_type(tarvex.generate_sql("p", [["revenue"], ["region"], [], None, [], 5], "postgres"))
+reveal_type(tarvex.generate_sql("p", (["revenue"], ["region"])))
 reveal_type(tarvex.model_json_schema())
 reveal_type(tarvex.context_markdown("p"))
 tarvex.lint(1)
@@ -65,6 +72,9 @@ REVEALED = [
     "list[dict[str, str]]",
     "dict[str, Any]",
     "str",
+    "str",
+    "str",
+    "str",
     "dict[str, Any]",
     "str",
 ]
@@ -76,6 +86,7 @@ def test_type_checker_finds_the_stub_in_the_installed_module(tmp_path):
     lines = result.stdout.splitlines()
     notes = [line.split("Revealed type is ", 1)[1].strip('"') for line in lines if ": note: Revealed type" in line]
     assert notes == REVEALED, result.stdout + result.stderr
-    # The five misuses at the end, one error each, and nothing else.
+    # The five misuses at the end, one error each, and nothing else: both
+    # query forms of the guide, a dict and a list (or tuple), type-check.
     errors = sorted({int(line.split(":")[1]) for line in lines if ": error: " in line})
-    assert errors == list(range(9, 14)), result.stdout + result.stderr
+    assert errors == list(range(13, 18)), result.stdout + result.stderr
