@@ -1,6 +1,7 @@
 #include "query/qualify.hpp"
 
 #include <algorithm>
+#include <span>
 #include <string>
 
 #include "core/invariant.hpp"
@@ -22,6 +23,19 @@ bool is_literal(const Expr& e) {
          e.is<Interval>();
 }
 
+// With DISTINCT, an ordering inside the call may only name what DISTINCT
+// reads (Snowflake: ARRAY_AGG(DISTINCT x) WITHIN GROUP (ORDER BY x)), so an
+// ordering on a wrapped argument is wrapped the same way. Rows that fail the
+// condition give NULL, which these aggregates skip, so the kept values keep
+// their order.
+void wrap_orderings_of(std::vector<OrderItem>& orderings, std::span<const Expr* const> wrapped, const Expr& condition) {
+  for (OrderItem& item : orderings) {
+    const bool is_argument =
+        std::ranges::any_of(wrapped, [&](const Expr* value) { return same_tree(*item.expr, *value); });
+    if (is_argument) item.expr = case_when(clone(condition), std::move(item.expr));
+  }
+}
+
 bool wrap_within_group(Function& call, const Expr& condition) {
   bool wrapped = false;
   for (OrderItem& item : *call.within_group) {
@@ -29,6 +43,41 @@ bool wrap_within_group(Function& call, const Expr& condition) {
     wrapped = true;
   }
   return wrapped;
+}
+
+bool holds_query(const Expr& e) {
+  if (const Function* call = e.as<Function>()) return call->args_kind == ArgsKind::Subquery;
+  return e.is<Subquery>() || e.is<InSubquery>() || e.is<Exists>();
+}
+
+// Why the engines refuse a metric filter where the dialect puts it: in the
+// aggregate's FILTER clause, or as CASE WHEN inside its argument. Empty when
+// they take it. Only the filter's outer query counts: a nested query has its
+// own aggregates.
+std::string_view unfit_metric_filter(ExprPtr& filter, sql::Dialect dialect) {
+  bool aggregate = false;
+  bool query = false;
+  bool quantified_query = false;
+  walk_outer_query(filter, [&](ExprPtr& node) {
+    if (const Function* call = node->as<Function>()) {
+      aggregate = aggregate || call->over || is_aggregate_function(call->name);
+    }
+    if (const Quantified* q = node->as<Quantified>()) quantified_query = quantified_query || q->right->is<Subquery>();
+    query = query || holds_query(*node);
+  });
+  if (aggregate) {
+    return "holds an aggregate or window call; a metric filter is a condition on each row, and no engine takes an "
+           "aggregate or a window inside an aggregate";
+  }
+  if (dialect == sql::Dialect::TSql && query) {
+    return "holds a subquery, which SQL Server refuses inside an aggregate (Msg 130), and T-SQL writes metric "
+           "filters inside the aggregate (CASE WHEN)";
+  }
+  if (dialect == sql::Dialect::Snowflake && quantified_query) {
+    return "compares with ANY or ALL over a subquery, which Snowflake takes only in WHERE, while Snowflake's "
+           "metric filters go inside the aggregate (CASE WHEN)";
+  }
+  return {};
 }
 
 }  // namespace
@@ -99,6 +148,7 @@ bool wrap_arguments_in_case(Function& call, const Expr& condition) {
   }
   if (call.args_kind != ArgsKind::List) return false;
   bool wrapped = false;
+  std::vector<const Expr*> values;  // the wrapped arguments, now inside their CASE
   for (std::size_t i = 0; i < call.args.size(); ++i) {
     FunctionArg& arg = call.args[i];
     // A lambda is a function, not a value: CASE cannot hold it.
@@ -112,7 +162,12 @@ bool wrap_arguments_in_case(Function& call, const Expr& condition) {
     }
     if (i > 0 && is_literal(*arg.value)) continue;
     arg.value = case_when(clone(condition), std::move(arg.value));
+    values.push_back(arg.value->as<Case>()->branches.front().then.get());
     wrapped = true;
+  }
+  if (call.quantifier == Quantifier::Distinct && !values.empty()) {
+    wrap_orderings_of(call.order_by, values, condition);
+    if (call.within_group) wrap_orderings_of(*call.within_group, values, condition);
   }
   return wrapped;
 }
@@ -156,6 +211,13 @@ std::expected<ExprPtr, PlanError> qualify_metric(const Metric& metric, const Mod
   for (const std::string& text : metric.filters) {
     auto filter = qualify_expression(text, model, dialect);
     if (!filter) return filter;
+    if (const std::string_view why = unfit_metric_filter(*filter, dialect); !why.empty()) {
+      std::string message = "the metric filter of `";
+      message += metric.name;
+      message += "` ";
+      message += why;
+      return std::unexpected(PlanError::bad_expression(text, std::move(message)));
+    }
     filters.push_back(std::move(*filter));
   }
   const FilterCount count = apply_metric_filters(*expr, dialect, std::move(filters));
