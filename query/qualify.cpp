@@ -15,12 +15,25 @@ using namespace sql;
 
 namespace {
 
-// A constant as written: the engines require the further arguments of some
-// aggregates (a fraction, a separator, an accuracy) to be one.
-bool is_literal(const Expr& e) {
-  if (const Unary* u = e.as<Unary>()) return u->op != UnaryOp::Not && u->operand->is<NumberLit>();
-  return e.is<NumberLit>() || e.is<StringLit>() || e.is<BoolLit>() || e.is<NullLit>() || e.is<TypedString>() ||
-         e.is<Interval>();
+bool holds_query(const Expr& e) {
+  if (const Function* call = e.as<Function>()) return call->args_kind == ArgsKind::Subquery;
+  return e.is<Subquery>() || e.is<InSubquery>() || e.is<Exists>();
+}
+
+// A further argument that reads no row: a fraction, a separator, CHAR(10).
+// The engines require some of these to be constants (SQL Server takes only a
+// literal or a variable as STRING_AGG's separator), so a CASE around one
+// would be refused. A name of any kind counts as read, lest a column be
+// missed.
+bool reads_no_row(ExprPtr& e) {
+  bool reads = false;
+  walk_outer_query(e, [&](ExprPtr& node) {
+    const Function* call = node->as<Function>();
+    reads = reads || node->is<Identifier>() || node->is<CompoundIdentifier>() || node->is<Wildcard>() ||
+            node->is<Lambda>() || holds_query(*node) ||
+            (call != nullptr && (call->over || is_aggregate_function(call->name)));
+  });
+  return !reads;
 }
 
 // With DISTINCT, an ordering inside the call may only name what DISTINCT
@@ -43,11 +56,6 @@ bool wrap_within_group(Function& call, const Expr& condition) {
     wrapped = true;
   }
   return wrapped;
-}
-
-bool holds_query(const Expr& e) {
-  if (const Function* call = e.as<Function>()) return call->args_kind == ArgsKind::Subquery;
-  return e.is<Subquery>() || e.is<InSubquery>() || e.is<Exists>();
 }
 
 // Why the engines refuse a metric filter where the dialect puts it: in the
@@ -160,7 +168,7 @@ bool wrap_arguments_in_case(Function& call, const Expr& condition) {
       }
       continue;
     }
-    if (i > 0 && is_literal(*arg.value)) continue;
+    if (i > 0 && reads_no_row(arg.value)) continue;
     arg.value = case_when(clone(condition), std::move(arg.value));
     values.push_back(arg.value->as<Case>()->branches.front().then.get());
     wrapped = true;

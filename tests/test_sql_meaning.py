@@ -308,6 +308,20 @@ CASES = [
         '  STRING_AGG(CASE WHEN [orders].[amount] > 50 THEN [orders].[status] END, \',\') AS [m]\n'
         'FROM [orders]',
         None, id="literal-argument-tsql"),
+    # So do further arguments that read no row; SQL Server takes no CASE as a separator.
+    pytest.param(
+        "tsql", "STRING_AGG(status, CHAR(13) + CHAR(10))", ["amount > 50"], ONE_NUMBER,
+        'SELECT\n'
+        '  STRING_AGG(CASE WHEN [orders].[amount] > 50 THEN [orders].[status] END, CHAR(13) + CHAR(10)) AS [m]\n'
+        'FROM [orders]',
+        None, id="constant-argument-tsql"),
+    pytest.param(
+        "snowflake", "MAX_BY(status, amount * 2)", ["amount > 50"], ONE_NUMBER,
+        'SELECT\n'
+        '  MAX_BY(CASE WHEN "orders"."amount" > 50 THEN "orders"."status" END, CASE WHEN "orders"."amount" > 50 THEN '
+        '"orders"."amount" * 2 END) AS "m"\n'
+        'FROM "orders"',
+        None, id="row-argument-snowflake"),
     # A date part is not the column of the same name.
     pytest.param(
         "tsql", "AVG(DATEDIFF(day, created_at, shipped_at) + day)", [], ONE_NUMBER,
