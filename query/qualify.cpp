@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "core/ascii.hpp"
 #include "core/invariant.hpp"
 #include "query/date_parts.hpp"
 #include "sql/parser.hpp"
@@ -58,11 +59,80 @@ bool wrap_within_group(Function& call, const Expr& condition) {
   return wrapped;
 }
 
+const Select* nested_query(const Expr& e) {
+  if (const Subquery* q = e.as<Subquery>()) return q->query.get();
+  if (const Exists* q = e.as<Exists>()) return q->query.get();
+  if (const InSubquery* q = e.as<InSubquery>()) return q->query.get();
+  if (const Function* call = e.as<Function>()) return call->subquery.get();
+  return nullptr;
+}
+
+bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+// The table names that a nested query's FROM (and WITH) binds, those of its
+// set operations' other operands included: a name bound anywhere in there
+// is taken as its own, so that only a sure outer reference counts.
+void add_bound_names(const Select& query, std::vector<std::string_view>& out) {
+  std::vector<const Select*> pending{&query};
+  const auto bind = [&](const TableFactor& table) {
+    if (table.alias) {
+      out.push_back(table.alias->value);
+    } else if (!table.name.empty()) {
+      out.push_back(table.name.back().value);
+    }
+  };
+  while (!pending.empty()) {
+    const Select* select = pending.back();
+    pending.pop_back();
+    for (const Cte& cte : select->with) out.push_back(cte.name.value);
+    for (const FromItem& item : select->from) {
+      bind(item.table);
+      for (const Join& join : item.joins) bind(join.table);
+    }
+    for (const SetArm& arm : select->set_ops) pending.push_back(arm.query.get());
+  }
+}
+
+// Whether a nested query of the condition names `table` as the qualifier of
+// a column where no enclosing nested query binds that name: a correlated
+// subquery (EXISTS (.. WHERE v.id = orders.customer_id)). A bare outer
+// column in there cannot be told from a column of the nested query's own
+// tables, so only the qualified form is found.
+bool correlates_with(ExprPtr& condition, std::string_view table) {
+  std::vector<std::string_view> bound;
+  std::vector<std::size_t> marks;  // where each entered nested query's names begin
+  bool found = false;
+  walk_scoped(
+      condition,
+      [&](ExprPtr& node) {
+        const CompoundIdentifier* name = node->as<CompoundIdentifier>();
+        if (marks.empty() || name == nullptr || name->parts.size() < 2) return;
+        const std::string_view qualifier = name->parts[name->parts.size() - 2].value;
+        if (!same_name_ignoring_case(qualifier, table)) return;
+        found = found ||
+                std::ranges::none_of(bound, [&](std::string_view b) { return same_name_ignoring_case(b, qualifier); });
+      },
+      [&](const Expr& parent, SlotScope scope) {
+        if (scope != SlotScope::NestedQuery) return true;
+        marks.push_back(bound.size());
+        if (const Select* query = nested_query(parent)) add_bound_names(*query, bound);
+        return true;
+      },
+      [&](const Expr&, SlotScope scope) {
+        if (scope != SlotScope::NestedQuery) return;
+        bound.resize(marks.back());
+        marks.pop_back();
+      });
+  return found;
+}
+
 // Why the engines refuse a metric filter where the dialect puts it: in the
 // aggregate's FILTER clause, or as CASE WHEN inside its argument. Empty when
 // they take it. Only the filter's outer query counts: a nested query has its
 // own aggregates.
-std::string_view unfit_metric_filter(ExprPtr& filter, sql::Dialect dialect) {
+std::string_view unfit_metric_filter(ExprPtr& filter, sql::Dialect dialect, std::string_view table) {
   bool aggregate = false;
   bool query = false;
   bool quantified_query = false;
@@ -84,6 +154,10 @@ std::string_view unfit_metric_filter(ExprPtr& filter, sql::Dialect dialect) {
   if (dialect == sql::Dialect::Snowflake && quantified_query) {
     return "compares with ANY or ALL over a subquery, which Snowflake takes only in WHERE, while Snowflake's "
            "metric filters go inside the aggregate (CASE WHEN)";
+  }
+  if (dialect == sql::Dialect::Snowflake && query && correlates_with(filter, table)) {
+    return "holds a subquery that refers to the metric's own table (a correlated subquery), which Snowflake takes "
+           "only in WHERE, while Snowflake's metric filters go inside the aggregate (CASE WHEN)";
   }
   return {};
 }
@@ -219,7 +293,7 @@ std::expected<ExprPtr, PlanError> qualify_metric(const Metric& metric, const Mod
   for (const std::string& text : metric.filters) {
     auto filter = qualify_expression(text, model, dialect);
     if (!filter) return filter;
-    if (const std::string_view why = unfit_metric_filter(*filter, dialect); !why.empty()) {
+    if (const std::string_view why = unfit_metric_filter(*filter, dialect, model.table.name); !why.empty()) {
       std::string message = "the metric filter of `";
       message += metric.name;
       message += "` ";

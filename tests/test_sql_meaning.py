@@ -424,6 +424,7 @@ def test_a_metric_filter_that_reaches_no_aggregate_is_refused(tmp_path, dialect,
 IN_AGGREGATE = "and no engine takes an aggregate or a window inside an aggregate"
 SUBQUERY_TSQL = "holds a subquery, which SQL Server refuses inside an aggregate (Msg 130)"
 QUANTIFIED_SNOWFLAKE = "compares with ANY or ALL over a subquery, which Snowflake takes only in WHERE"
+CORRELATED_SNOWFLAKE = "holds a subquery that refers to the metric's own table (a correlated subquery)"
 
 
 @pytest.mark.parametrize("dialect, filter, reason", [
@@ -435,6 +436,12 @@ QUANTIFIED_SNOWFLAKE = "compares with ANY or ALL over a subquery, which Snowflak
     ("tsql", "EXISTS (SELECT 1 FROM vip_customers v WHERE v.customer_id = orders.customer_id)", SUBQUERY_TSQL),
     ("tsql", "status = 'paid' OR customer_id = ANY (SELECT customer_id FROM vip_customers)", SUBQUERY_TSQL),
     ("snowflake", "customer_id = ANY (SELECT customer_id FROM vip_customers)", QUANTIFIED_SNOWFLAKE),
+    ("snowflake", "EXISTS (SELECT 1 FROM vip_customers v WHERE v.customer_id = orders.customer_id)",
+     CORRELATED_SNOWFLAKE),
+    ("snowflake", "amount > (SELECT AVG(o.amount) FROM orders AS o WHERE o.region = Orders.region)",
+     CORRELATED_SNOWFLAKE),
+    ("snowflake", "customer_id IN (SELECT v.customer_id FROM vip_customers v WHERE v.since < orders.created_at)",
+     CORRELATED_SNOWFLAKE),
 ])
 def test_a_metric_filter_the_engine_cannot_hold_in_an_aggregate_is_refused(tmp_path, dialect, filter, reason):
     with pytest.raises(ValueError) as caught:
@@ -451,3 +458,15 @@ def test_a_subquery_inside_a_nested_query_of_a_metric_filter_is_its_own(tmp_path
     sql = tarvex.generate_sql(
         project(tmp_path, "COUNT(*)", ["amount > (SELECT AVG(amount) FROM orders)"]), ONE_NUMBER, "duckdb")
     assert run_in_duckdb(sql) == [(orders_above_the_average()[()],)]
+
+
+@pytest.mark.parametrize("filter", [
+    VIP,
+    "amount > (SELECT AVG(amount) FROM orders)",
+    "amount > (SELECT AVG(orders.amount) FROM orders)",
+    "EXISTS (SELECT 1 FROM vip_customers v JOIN orders ON orders.customer_id = v.customer_id)",
+    "customer_id IN (SELECT customer_id FROM vip_customers WHERE customer_id IN (SELECT orders.customer_id FROM orders))",
+])
+def test_snowflake_takes_an_uncorrelated_subquery_in_a_metric_filter(tmp_path, filter):
+    sql = tarvex.generate_sql(project(tmp_path, "SUM(amount)", [filter]), ONE_NUMBER, "snowflake")
+    assert sql.splitlines()[1].startswith("  SUM(CASE WHEN ")
