@@ -210,20 +210,48 @@ class Planner {
     return std::nullopt;
   }
 
+  // A metric's time axis is its own time_dimension, else the base table's
+  // default (its first column flagged as one). A grain buckets every metric
+  // by one column, so the axes must agree; a metric with no axis at all
+  // takes the one that the others agree on.
   std::optional<PlanError> choose_time_column() {
-    for (const Metric* metric : plan_.metrics) {
-      if (metric->time_dimension) {
-        plan_.time_column = *metric->time_dimension;
-        return std::nullopt;
-      }
-    }
+    std::optional<std::string_view> table_axis;
     for (const Column& column : plan_.base->columns) {
       if (column.time_dimension) {
-        plan_.time_column = column.name;
-        return std::nullopt;
+        table_axis = column.name;
+        break;
       }
     }
-    return PlanError(NoTimeDimension{plan_.base->table.name});
+    std::optional<std::string_view> chosen;
+    bool agree = true;
+    for (const Metric* metric : plan_.metrics) {
+      const auto axis = time_axis(*metric, table_axis);
+      if (!axis) continue;
+      if (!chosen) chosen = axis;
+      agree = agree && *chosen == *axis;
+    }
+    if (!agree) return conflicting_time_dimensions(table_axis);
+    if (!chosen) return PlanError(NoTimeDimension{plan_.base->table.name});
+    plan_.time_column = chosen;
+    return std::nullopt;
+  }
+
+  static std::optional<std::string_view> time_axis(const Metric& metric, std::optional<std::string_view> table_axis) {
+    if (metric.time_dimension) return std::string_view(*metric.time_dimension);
+    return table_axis;
+  }
+
+  // Every metric that has an axis, each name once, in query order.
+  PlanError conflicting_time_dimensions(std::optional<std::string_view> table_axis) const {
+    ConflictingTimeDimensions conflict;
+    std::unordered_set<std::string_view> listed;
+    for (const Metric* metric : plan_.metrics) {
+      const auto axis = time_axis(*metric, table_axis);
+      if (!axis || !listed.insert(metric->name).second) continue;
+      conflict.metrics.emplace_back(metric->name);
+      conflict.columns.emplace_back(*axis);
+    }
+    return PlanError(std::move(conflict));
   }
 
   std::optional<PlanError> resolve_dimensions() {

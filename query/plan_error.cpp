@@ -71,6 +71,9 @@ struct WriteJsonFields {
   }
   void operator()(const NoTimeDimension& e) { fields.text("table", e.table); }
   void operator()(const BadExpression& e) { fields.text("expr", e.expr).text("message", e.message); }
+  void operator()(const ConflictingTimeDimensions& e) {
+    fields.texts("metrics", e.metrics).texts("columns", e.columns);
+  }
 };
 
 // ["a", "b"] with every name in its escaped, quoted form.
@@ -155,6 +158,13 @@ struct WriteMessage {
     out += e.expr;
     out += "`: ";
     out += e.message;
+  }
+  void operator()(const ConflictingTimeDimensions& e) {
+    out += "metrics ";
+    append_list(out, e.metrics);
+    out += " have different time columns (";
+    append_list(out, e.columns);
+    out += "), and a grain buckets the whole query by one; query them separately";
   }
 };
 

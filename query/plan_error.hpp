@@ -1,6 +1,6 @@
 // The one error type of query compilation.
 //
-// Every reason why a query cannot become SQL text is one of eleven codes,
+// Every reason why a query cannot become SQL text is one of twelve codes,
 // each with its own fields. The error owns copies of the names it reports, so
 // it outlives the project and the query it came from.
 #pragma once
@@ -70,6 +70,13 @@ struct BadExpression {
   std::string message;  // the parser's text or the trailing-input text
   bool operator==(const BadExpression&) const = default;
 };
+// A grain buckets the whole query by one time column, so metrics measured on
+// different ones cannot share it.
+struct ConflictingTimeDimensions {
+  std::vector<std::string> metrics;  // every metric with a time axis, each once, in query order
+  std::vector<std::string> columns;  // each one's axis, in the same order
+  bool operator==(const ConflictingTimeDimensions&) const = default;
+};
 
 }  // namespace plan_errors
 
@@ -78,12 +85,12 @@ using PlanErrorVariant =
     std::variant<plan_errors::NoMetrics, plan_errors::UnknownMetric, plan_errors::MetricsSpanTables,
                  plan_errors::UnknownDimension, plan_errors::AmbiguousDimension, plan_errors::NoJoinPath,
                  plan_errors::FanOutJoin, plan_errors::UnknownSortField, plan_errors::IncompatibleGrain,
-                 plan_errors::NoTimeDimension, plan_errors::BadExpression>;
+                 plan_errors::NoTimeDimension, plan_errors::BadExpression, plan_errors::ConflictingTimeDimensions>;
 
-inline constexpr std::array<std::string_view, 11> kPlanErrorCodes{
+inline constexpr std::array<std::string_view, 12> kPlanErrorCodes{
     "no_metrics",          "unknown_metric",    "metrics_span_tables", "unknown_dimension",
     "ambiguous_dimension", "no_join_path",      "fan_out_join",        "unknown_sort_field",
-    "incompatible_grain",  "no_time_dimension", "bad_expression"};
+    "incompatible_grain",  "no_time_dimension", "bad_expression",      "conflicting_time_dimensions"};
 static_assert(kPlanErrorCodes.size() == std::variant_size_v<PlanErrorVariant>, "one code per kind of plan error");
 
 class PlanError {

@@ -56,9 +56,10 @@ FilterReach apply_metric_filter(sql::ExprPtr& node, sql::Dialect dialect, const 
 // CASE WHEN condition THEN value END around what the aggregate reads: for an
 // ordered-set aggregate with WITHIN GROUP (PERCENTILE_CONT(0.9) WITHIN GROUP
 // (ORDER BY x)), the values it orders; else the first argument (`*` becomes
-// 1) and every further argument that is not a literal, literals (a fraction,
-// a separator) staying constant as the engines require. Named arguments and
-// t.* stay. Returns true when anything was wrapped.
+// 1) and every further argument that reads the row, those that read none (a
+// fraction, a separator, CHAR(10)) staying constant as the engines require.
+// With DISTINCT, an ordering on a wrapped argument is wrapped alike. Named
+// arguments and t.* stay. Returns true when anything was wrapped.
 bool wrap_arguments_in_case(sql::Function& call, const sql::Expr& condition);
 
 // CASE WHEN condition THEN value END.

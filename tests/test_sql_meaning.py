@@ -162,15 +162,15 @@ CASES = [
         'ORDER BY 1',
         None, id="subquery-in-metric-filter-postgres"),
     pytest.param(
-        "tsql", "SUM(amount)", [VIP], BY_REGION,
+        "snowflake", "SUM(amount)", [VIP], BY_REGION,
         'SELECT\n'
-        '  [orders].[region] AS [region],\n'
-        '  SUM(CASE WHEN [orders].[customer_id] IN (SELECT customer_id FROM vip_customers) THEN [orders].[amount] '
-        'END) AS [m]\n'
-        'FROM [orders]\n'
-        'GROUP BY [orders].[region]\n'
+        '  "orders"."region" AS "region",\n'
+        '  SUM(CASE WHEN "orders"."customer_id" IN (SELECT customer_id FROM vip_customers) THEN "orders"."amount" '
+        'END) AS "m"\n'
+        'FROM "orders"\n'
+        'GROUP BY 1\n'
         'ORDER BY 1',
-        None, id="subquery-in-metric-filter-tsql"),
+        None, id="subquery-in-metric-filter-snowflake"),
     pytest.param(
         "duckdb", "COUNT(*)", [], {"metrics": ["m"], "filters": ["amount > (SELECT AVG(amount) FROM orders)"]},
         'SELECT\n'
@@ -264,6 +264,31 @@ CASES = [
         '"orders"."amount" END) AS "m"\n'
         'FROM "orders"',
         None, id="ordered-set-aggregate-snowflake"),
+    # With DISTINCT, Snowflake orders only by the DISTINCT argument itself, so
+    # the ordering takes the same CASE.
+    pytest.param(
+        "snowflake", "ARRAY_AGG(DISTINCT status) WITHIN GROUP (ORDER BY status)", ["amount > 50"], ONE_NUMBER,
+        'SELECT\n'
+        '  ARRAY_AGG(DISTINCT CASE WHEN "orders"."amount" > 50 THEN "orders"."status" END) WITHIN GROUP (ORDER BY '
+        'CASE WHEN "orders"."amount" > 50 THEN "orders"."status" END) AS "m"\n'
+        'FROM "orders"',
+        None, id="distinct-within-group-snowflake"),
+    pytest.param(
+        "snowflake", "LISTAGG(DISTINCT status, ', ') WITHIN GROUP (ORDER BY status DESC)", ["amount > 50"],
+        ONE_NUMBER,
+        'SELECT\n'
+        '  LISTAGG(DISTINCT CASE WHEN "orders"."amount" > 50 THEN "orders"."status" END, \', \') WITHIN GROUP '
+        '(ORDER BY CASE WHEN "orders"."amount" > 50 THEN "orders"."status" END DESC) AS "m"\n'
+        'FROM "orders"',
+        None, id="distinct-listagg-snowflake"),
+    # Without DISTINCT the ordering may name anything, and stays as written.
+    pytest.param(
+        "snowflake", "ARRAY_AGG(status) WITHIN GROUP (ORDER BY amount)", ["amount > 50"], ONE_NUMBER,
+        'SELECT\n'
+        '  ARRAY_AGG(CASE WHEN "orders"."amount" > 50 THEN "orders"."status" END) WITHIN GROUP (ORDER BY '
+        '"orders"."amount") AS "m"\n'
+        'FROM "orders"',
+        None, id="within-group-snowflake"),
     # Further literal arguments stay constant.
     pytest.param(
         "duckdb", "quantile_cont(amount, 0.5)", ["status = 'paid'"], ONE_NUMBER,
@@ -283,6 +308,20 @@ CASES = [
         '  STRING_AGG(CASE WHEN [orders].[amount] > 50 THEN [orders].[status] END, \',\') AS [m]\n'
         'FROM [orders]',
         None, id="literal-argument-tsql"),
+    # So do further arguments that read no row; SQL Server takes no CASE as a separator.
+    pytest.param(
+        "tsql", "STRING_AGG(status, CHAR(13) + CHAR(10))", ["amount > 50"], ONE_NUMBER,
+        'SELECT\n'
+        '  STRING_AGG(CASE WHEN [orders].[amount] > 50 THEN [orders].[status] END, CHAR(13) + CHAR(10)) AS [m]\n'
+        'FROM [orders]',
+        None, id="constant-argument-tsql"),
+    pytest.param(
+        "snowflake", "MAX_BY(status, amount * 2)", ["amount > 50"], ONE_NUMBER,
+        'SELECT\n'
+        '  MAX_BY(CASE WHEN "orders"."amount" > 50 THEN "orders"."status" END, CASE WHEN "orders"."amount" > 50 THEN '
+        '"orders"."amount" * 2 END) AS "m"\n'
+        'FROM "orders"',
+        None, id="row-argument-snowflake"),
     # A date part is not the column of the same name.
     pytest.param(
         "tsql", "AVG(DATEDIFF(day, created_at, shipped_at) + day)", [], ONE_NUMBER,
@@ -378,3 +417,56 @@ def test_a_metric_filter_that_reaches_no_aggregate_is_refused(tmp_path, dialect,
         tarvex.generate_sql(project(tmp_path, expr, ["status = 'paid'"]), ONE_NUMBER, dialect)
     assert json.loads(str(caught.value)) == {
         "code": "bad_expression", "expr": expr, "message": "the metric filter of `m` reaches no aggregate call"}
+
+
+# Where the engines refuse what the filter's place would hold: inside FILTER
+# (WHERE ..) or, in Snowflake and T-SQL, as CASE WHEN inside the aggregate.
+IN_AGGREGATE = "and no engine takes an aggregate or a window inside an aggregate"
+SUBQUERY_TSQL = "holds a subquery, which SQL Server refuses inside an aggregate (Msg 130)"
+QUANTIFIED_SNOWFLAKE = "compares with ANY or ALL over a subquery, which Snowflake takes only in WHERE"
+CORRELATED_SNOWFLAKE = "holds a subquery that refers to the metric's own table (a correlated subquery)"
+
+
+@pytest.mark.parametrize("dialect, filter, reason", [
+    *[(d, "amount > AVG(amount)", IN_AGGREGATE) for d in ["duckdb", "postgres", "databricks", "snowflake", "tsql"]],
+    ("snowflake", "ROW_NUMBER() OVER (ORDER BY amount) = 1", IN_AGGREGATE),
+    ("duckdb", "status = 'paid' AND amount > SUM(amount) OVER ()", IN_AGGREGATE),
+    ("tsql", VIP, SUBQUERY_TSQL),
+    ("tsql", "amount > (SELECT AVG(amount) FROM orders)", SUBQUERY_TSQL),
+    ("tsql", "EXISTS (SELECT 1 FROM vip_customers v WHERE v.customer_id = orders.customer_id)", SUBQUERY_TSQL),
+    ("tsql", "status = 'paid' OR customer_id = ANY (SELECT customer_id FROM vip_customers)", SUBQUERY_TSQL),
+    ("snowflake", "customer_id = ANY (SELECT customer_id FROM vip_customers)", QUANTIFIED_SNOWFLAKE),
+    ("snowflake", "EXISTS (SELECT 1 FROM vip_customers v WHERE v.customer_id = orders.customer_id)",
+     CORRELATED_SNOWFLAKE),
+    ("snowflake", "amount > (SELECT AVG(o.amount) FROM orders AS o WHERE o.region = Orders.region)",
+     CORRELATED_SNOWFLAKE),
+    ("snowflake", "customer_id IN (SELECT v.customer_id FROM vip_customers v WHERE v.since < orders.created_at)",
+     CORRELATED_SNOWFLAKE),
+])
+def test_a_metric_filter_the_engine_cannot_hold_in_an_aggregate_is_refused(tmp_path, dialect, filter, reason):
+    with pytest.raises(ValueError) as caught:
+        tarvex.generate_sql(project(tmp_path, "SUM(amount)", ["amount > 0", filter]), ONE_NUMBER, dialect)
+    error = json.loads(str(caught.value))
+    assert error["code"] == "bad_expression"
+    assert error["expr"] == filter
+    assert error["message"].startswith("the metric filter of `m` ")
+    assert reason in error["message"]
+
+
+def test_a_subquery_inside_a_nested_query_of_a_metric_filter_is_its_own(tmp_path):
+    # The aggregate belongs to the nested query, which DuckDB evaluates once.
+    sql = tarvex.generate_sql(
+        project(tmp_path, "COUNT(*)", ["amount > (SELECT AVG(amount) FROM orders)"]), ONE_NUMBER, "duckdb")
+    assert run_in_duckdb(sql) == [(orders_above_the_average()[()],)]
+
+
+@pytest.mark.parametrize("filter", [
+    VIP,
+    "amount > (SELECT AVG(amount) FROM orders)",
+    "amount > (SELECT AVG(orders.amount) FROM orders)",
+    "EXISTS (SELECT 1 FROM vip_customers v JOIN orders ON orders.customer_id = v.customer_id)",
+    "customer_id IN (SELECT customer_id FROM vip_customers WHERE customer_id IN (SELECT orders.customer_id FROM orders))",
+])
+def test_snowflake_takes_an_uncorrelated_subquery_in_a_metric_filter(tmp_path, filter):
+    sql = tarvex.generate_sql(project(tmp_path, "SUM(amount)", [filter]), ONE_NUMBER, "snowflake")
+    assert sql.splitlines()[1].startswith("  SUM(CASE WHEN ")

@@ -135,7 +135,7 @@ TEST(Planner, GrainChecksAndTimeColumn) {
 
   // A metric's own time dimension wins, unchecked against the columns.
   p.models[0].model.metrics[1].time_dimension = "shipped_at";
-  plan = plan_query(p, query({"revenue", "order_count"}, {}, TimeGrain::Year));
+  plan = plan_query(p, query({"order_count", "order_count"}, {}, TimeGrain::Year));
   ASSERT_TRUE(plan);
   EXPECT_EQ(plan->time_column, "shipped_at");
 
@@ -145,6 +145,45 @@ TEST(Planner, GrainChecksAndTimeColumn) {
   plan = plan_query(p, query({"units"}));
   ASSERT_TRUE(plan);
   EXPECT_FALSE(plan->time_column);
+}
+
+// Each metric's axis is its own time dimension, else the table's default;
+// one grain cannot bucket two axes.
+TEST(Planner, MetricsOnDifferentTimeAxesAreRefusedWithAGrain) {
+  Project p = project({model({"invoices",
+                              {"id", "issued_at*", "paid_at", "amount"},
+                              {metric("billed", "SUM(amount)"), metric("collected", "SUM(amount)"),
+                               metric("issued", "COUNT(*)"), metric("late", "COUNT(*)")}})});
+  std::vector<Metric>& metrics = p.models[0].model.metrics;
+  metrics[1].time_dimension = "paid_at";
+  metrics[2].time_dimension = "issued_at";
+  metrics[3].time_dimension = "due_at";
+  // billed takes the table's issued_at, collected its own paid_at: the
+  // first metric that names an axis no longer decides for the others.
+  EXPECT_EQ(
+      plan_error_json(p, query({"billed", "collected", "billed"}, {}, TimeGrain::Month)),
+      R"({"code":"conflicting_time_dimensions","metrics":["billed","collected"],"columns":["issued_at","paid_at"]})");
+  EXPECT_EQ(
+      plan_error_json(p, query({"issued", "late", "collected"}, {}, TimeGrain::Day)),
+      R"({"code":"conflicting_time_dimensions","metrics":["issued","late","collected"],"columns":["issued_at","due_at","paid_at"]})");
+  // The same axis, whether named or inherited, is no conflict.
+  auto plan = plan_query(p, query({"billed", "issued"}, {}, TimeGrain::Month));
+  ASSERT_TRUE(plan) << plan.error().to_json();
+  EXPECT_EQ(plan->time_column, "issued_at");
+  // Without a grain there is no bucket to share.
+  EXPECT_TRUE(plan_query(p, query({"billed", "collected", "late"})));
+
+  // A metric with no axis at all (no own time dimension, no default on the
+  // table) takes the one of the others.
+  Project plain = project({model({"invoices",
+                                  {"id", "paid_at", "amount"},
+                                  {metric("billed", "SUM(amount)"), metric("collected", "SUM(amount)")}})});
+  plain.models[0].model.metrics[1].time_dimension = "paid_at";
+  plan = plan_query(plain, query({"billed", "collected"}, {}, TimeGrain::Month));
+  ASSERT_TRUE(plan) << plan.error().to_json();
+  EXPECT_EQ(plan->time_column, "paid_at");
+  EXPECT_EQ(plan_error_json(plain, query({"billed"}, {}, TimeGrain::Month)),
+            R"({"code":"no_time_dimension","table":"invoices"})");
 }
 
 TEST(Planner, UnknownDimensions) {
@@ -384,6 +423,10 @@ TEST(PlanErrorText, JsonAndMessagePerCode) {
        "metric `revenue` is not valid at grain `hour`; valid grains: day, month"},
       {error(NoTimeDimension{"items"}), R"({"code":"no_time_dimension","table":"items"})",
        "a time grain was requested but table `items` has no time dimension column"},
+      {error(ConflictingTimeDimensions{{"billed", "collected"}, {"issued_at", "paid_at"}}),
+       R"({"code":"conflicting_time_dimensions","metrics":["billed","collected"],"columns":["issued_at","paid_at"]})",
+       R"(metrics ["billed", "collected"] have different time columns (["issued_at", "paid_at"]), and a grain buckets )"
+       "the whole query by one; query them separately"},
       {error(BadExpression{"amount;", "unexpected trailing input starting at `;`; expected a single expression"}),
        R"({"code":"bad_expression","expr":"amount;","message":"unexpected trailing input starting at `;`; expected a single expression"})",
        "failed to parse SQL expression `amount;`: unexpected trailing input starting at `;`; expected a single "
