@@ -51,12 +51,16 @@ std::unexpected<LoadError> fail(auto detail) {
 std::expected<void, LoadError> load_entry(const std::string& root, const std::string& entry,
                                           std::vector<ModelFile>& models, std::size_t& text_size,
                                           const std::shared_ptr<TextArena>& texts, StopPoll& poll) {
-  auto pattern = GlobPattern::compile(join_path(root, entry));
+  auto pattern = GlobPattern::compile(root, entry);
   if (!pattern) return fail(LoadError::Glob{entry, std::move(pattern.error())});
   auto walked = pattern->walk(poll);
   if (!walked) return fail(LoadError::Stopped{});
   std::vector<std::string>& matches = *walked;
-  models.reserve(models.size() + matches.size());
+  // Grown by doubling, never to the exact size: one entry per file would
+  // otherwise move every model loaded so far once per entry.
+  if (models.capacity() - models.size() < matches.size()) {
+    models.reserve(std::max(models.size() + matches.size(), 2 * models.capacity()));
+  }
   std::string text;  // every file's text in turn, in one buffer
   for (std::string& matched : matches) {
     if (poll.now()) return fail(LoadError::Stopped{});
