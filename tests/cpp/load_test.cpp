@@ -152,17 +152,34 @@ TEST(LoadManifest, EmptyOrUnmatchedModelsGiveNoModels) {
 
 // --- patterns ----------------------------------------------------------------
 
-TEST(LoadGlob, PatternErrorsCountFromTheJoinedText) {
+TEST(LoadGlob, PatternErrorsCountInTheEntryAsWritten) {
   TempTree tree;
-  tree.write("p/semantic.yml", manifest({"models/***.yml"}));
-  // The root is not escaped: its own `[` is pattern syntax.
-  tree.write("odd[dir/semantic.yml", manifest({"*.yml"}));
-  const std::size_t root_length = tree.path("p").size();  // ASCII
-  EXPECT_EQ(load_error(tree.path("p")), "bad model glob `models/***.yml`: Pattern syntax error near position " +
-                                            std::to_string(root_length + 1 + 9) +
-                                            ": wildcards are either regular `*` or recursive `**`");
-  EXPECT_EQ(load_error(tree.path("odd[dir")), "bad model glob `*.yml`: Pattern syntax error near position " +
-                                                  std::to_string(tree.path().size() + 4) + ": invalid range pattern");
+  tree.write("p/semantic.yml", manifest({"models/***.yml", "x"}));
+  tree.write("abs/semantic.yml", manifest({tree.path("abs") + "/[x"}));
+  EXPECT_EQ(
+      load_error(tree.path("p")),
+      "bad model glob `models/***.yml`: Pattern syntax error near position 9: wildcards are either regular `*` or "
+      "recursive `**`");
+  // An absolute entry stands alone: it counts from its own first character.
+  EXPECT_EQ(load_error(tree.path("abs")), "bad model glob `" + tree.path("abs") +
+                                              "/[x`: Pattern syntax error near position " +
+                                              std::to_string(tree.path("abs").size() + 1) + ": invalid range pattern");
+}
+
+// The project folder's own name is never pattern syntax, whatever it holds:
+// only the manifest's entries are patterns.
+TEST(LoadGlob, RootIsTakenLiterally) {
+  TempTree tree;
+  for (const char* dir : {"proj[1]", "proj1", "p?q", "pxq", "c[ab]", "ca", "a**b", "a*b", "a[b"}) {
+    tree.write(std::string(dir) + "/semantic.yml", manifest({"models/*.yml"}));
+    tree.write(std::string(dir) + "/models/m.yml", model(std::string("in ") + dir));
+  }
+  for (const char* dir : {"proj[1]", "p?q", "c[ab]", "a**b", "a*b", "a[b"}) {
+    auto project = load_project(tree.path(dir));
+    ASSERT_TRUE(project.has_value()) << dir << ": " << project.error().message();
+    EXPECT_EQ(tables(*project), Texts{std::string("in ") + dir});
+    EXPECT_EQ(paths(*project), Texts{"models/m.yml"});
+  }
 }
 
 TEST(LoadGlob, PathsComeOutInComponentOrder) {
