@@ -68,7 +68,8 @@ std::expected<void, LoadError> load_entry(const std::string& root, const std::st
       return fail(LoadError::Read{std::move(matched), std::move(read.error())});
     }
     text_size += text.size();
-    auto model = read_model(text, texts);
+    auto model = read_model(text, texts, poll);
+    if (poll.stopped()) return fail(LoadError::Stopped{});
     if (!model) return fail(LoadError::Parse{std::move(matched), std::move(model.error())});
 
     const std::optional<std::string_view> relative = strip_path_prefix(matched, root);
@@ -111,7 +112,9 @@ std::expected<Project, LoadError> load_project(std::string_view path, StopReques
 
   auto text = read_text_file(manifest_path);
   if (!text) return fail(LoadError::Read{std::move(manifest_path), std::move(text.error())});
-  auto manifest = read_manifest(*text);
+  StopPoll poll(stop);
+  auto manifest = read_manifest(*text, poll);
+  if (poll.stopped()) return fail(LoadError::Stopped{});
   if (!manifest) return fail(LoadError::Parse{std::move(manifest_path), std::move(manifest.error())});
   if (manifest->tarvex != SUPPORTED_SPEC_VERSION) {
     return fail(LoadError::UnsupportedVersion{manifest->tarvex, SUPPORTED_SPEC_VERSION});
@@ -120,7 +123,6 @@ std::expected<Project, LoadError> load_project(std::string_view path, StopReques
   std::size_t text_size = text->size();
   std::vector<ModelFile> models;
   const auto texts = std::make_shared<TextArena>();  // every model's texts, freed with the last of them
-  StopPoll poll(stop);
   for (const std::string& entry : manifest->models) {
     if (auto loaded = load_entry(root, entry, models, text_size, texts, poll); !loaded) {
       return std::unexpected(std::move(loaded.error()));

@@ -341,12 +341,42 @@ TEST(LoadStop, CallerIsAskedBetweenFilesAndCanEndTheLoad) {
   EXPECT_TRUE(std::holds_alternative<LoadError::Stopped>(stopped.error().detail));
   EXPECT_EQ(asked, 2);
 
-  // Asked once per file, and otherwise the same load as without the check.
+  // Asked once per small file, and otherwise the same load as without the check.
   asked = 0;
   auto loaded = load_project(tree.path("p"), never_stop);
   ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(paths(*loaded), (Texts{"models/a.yml", "models/b.yml", "models/c.yml"}));
+}
+
+int stop_at = 0;
+bool stop_at_chosen_ask() {
+  return ++asked >= stop_at;
+}
+
+TEST(LoadStop, CallerIsAskedInsideOneLargeFile) {
+  TempTree tree;
+  tree.write("p/semantic.yml", manifest({"models/*.yml"}));
+  std::string big = model("big") + "columns:\n";
+  for (int i = 0; i < 20000; ++i) big += "  - {name: c" + std::to_string(i) + ", type: int64}\n";
+  tree.write("p/models/big.yml", big);
+
+  // Every few thousand events while parsing, and every few thousand records
+  // while reading them, besides once before the file.
+  asked = 0;
+  auto loaded = load_project(tree.path("p"), never_stop);
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
+  const int asks = asked;
+  EXPECT_GT(asks, 20);
+  // A yes at any of those asks ends the load there, in parsing or in reading.
+  for (int at : {2, asks / 2, asks}) {
+    asked = 0;
+    stop_at = at;
+    auto stopped = load_project(tree.path("p"), stop_at_chosen_ask);
+    ASSERT_FALSE(stopped.has_value()) << at;
+    EXPECT_TRUE(std::holds_alternative<LoadError::Stopped>(stopped.error().detail)) << stopped.error().message();
+    EXPECT_EQ(asked, at);
+  }
 }
 
 TEST(ProjectTable, FirstInPathOrderExactName) {
