@@ -143,6 +143,18 @@ def test_symlink_loop_under_recursive_pattern(make_project, tmp_path):
     assert tarvex.validate(root) == []
 
 
+def test_directory_is_entered_once_but_every_matching_name_is_a_match(make_project, tmp_path):
+    # Two links to one directory: its file is matched once, by the route
+    # that sorts first. A link to a file beside it is a second name: it loads.
+    root = make_project({"semantic.yml": manifest("models/**/*.yml"), "models/orders.yml": model("orders"),
+                         "shared/s.yml": model("s")})
+    os.symlink("../shared", tmp_path / "models" / "a")
+    os.symlink("../shared", tmp_path / "models" / "b")
+    assert tarvex.validate(root) == []
+    os.symlink("orders.yml", tmp_path / "models" / "zz_link.yml")
+    assert duplicate_files(root) == ["models/zz_link.yml"]
+
+
 def test_non_utf8_file_name_shows_replacement_character(make_project):
     root = make_project({"semantic.yml": manifest("m/*.yml"), "m/a.yml": model("t")})
     with open(os.path.join(os.fsencode(root), b"m", b"caf\xe9.yml"), "w", encoding="utf-8") as out:
