@@ -79,6 +79,19 @@ def link_loops(root):
     return path
 
 
+def many_files(root, one_entry_each):
+    # 16,000 small model files, named one per manifest entry or by one `*`:
+    # the two loads are to cost about the same.
+    count = 16000
+    models = Path(root) / "models"
+    models.mkdir(parents=True)
+    for i in range(count):
+        (models / f"t{i}.yml").write_text(HEAD.replace("name: t", f"name: t{i}"))
+    entries = "".join(f"  - models/t{i}.yml\n" for i in range(count)) if one_entry_each else "  - models/*.yml\n"
+    (Path(root) / "semantic.yml").write_text(MANIFEST.replace("  - models/*.yml\n", entries))
+    return str(root)
+
+
 def deep_query():
     # 127 lists inside the query object: one level past the reader's limit.
     deep = []
@@ -104,6 +117,8 @@ CASES = [
     ("FIFO matched", fifo, tarvex.validate, 5),
     ("/dev/zero matched", device, tarvex.validate, 5),
     ("link loops under **", link_loops, tarvex.validate, 50),
+    ("16,000 files under one *", lambda r: many_files(r, False), tarvex.validate, 500),
+    ("16,000 entries of one file each", lambda r: many_files(r, True), tarvex.validate, 500),
 ]
 
 

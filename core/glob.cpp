@@ -486,12 +486,52 @@ class Walker {
 }  // namespace
 
 std::expected<GlobPattern, PatternError> GlobPattern::compile(std::string_view text) {
-  GlobPattern pattern;
-  Compiler compiler(text);
-  if (auto compiled = compiler.run(pattern.absolute_, pattern.require_directory_, pattern.components_); !compiled) {
+  return build({}, text);
+}
+
+std::expected<GlobPattern, PatternError> GlobPattern::compile(std::string_view root, std::string_view pattern) {
+  return build(root, pattern);
+}
+
+std::expected<GlobPattern, PatternError> GlobPattern::build(std::string_view root, std::string_view pattern) {
+  if (pattern.starts_with('/')) root = {};
+  GlobPattern out;
+  std::vector<Component> own;
+  Compiler compiler(pattern);
+  if (auto compiled = compiler.run(out.absolute_, out.require_directory_, own); !compiled) {
     return std::unexpected(std::move(compiled.error()));
   }
-  return pattern;
+  std::vector<Component>& components = out.components_;
+  if (!root.empty()) {
+    // The root's components, each a name to look up as it is spelt.
+    out.absolute_ = root.starts_with('/');
+    // Joined, the text would end in a separator when the pattern is empty.
+    out.require_directory_ = pattern.empty() || out.require_directory_;
+    std::size_t begin = 0;
+    while (begin < root.size()) {
+      std::size_t end = root.find('/', begin);
+      if (end == std::string_view::npos) end = root.size();
+      if (end > begin)
+        components.push_back(Component{Component::Kind::Literal, std::string(root.substr(begin, end - begin))});
+      begin = end + 1;
+    }
+  }
+  components.insert(components.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+
+  // The leading literal directories are one path to start from: the file
+  // system checks each level as it resolves the path, as a walk down them
+  // would.
+  std::size_t literal = 0;
+  while (literal + 1 < components.size() && components[literal].kind == Component::Kind::Literal) ++literal;
+  if (literal > 0) {
+    if (out.absolute_) out.start_.push_back('/');
+    for (std::size_t i = 0; i < literal; ++i) {
+      if (i > 0) out.start_ += '/';
+      out.start_ += components[i].literal;
+    }
+    components.erase(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(literal));
+  }
+  return out;
 }
 
 std::expected<std::vector<std::string>, Interrupted> GlobPattern::walk(StopPoll& poll) const {
@@ -500,6 +540,7 @@ std::expected<std::vector<std::string>, Interrupted> GlobPattern::walk(StopPoll&
     if (absolute_) return std::vector<std::string>{"/"};
     return std::vector<std::string>{};
   }
+  if (!start_.empty()) return Walker(components_, require_directory_, poll).run(start_);
   return Walker(components_, require_directory_, poll).run(absolute_ ? "/" : "");
 }
 

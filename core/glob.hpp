@@ -25,6 +25,11 @@ struct PatternError {
 class GlobPattern {
  public:
   static std::expected<GlobPattern, PatternError> compile(std::string_view text);
+  // `pattern` under the directory `root`, whose own text is taken literally,
+  // however it is spelt: only the pattern's characters are pattern syntax,
+  // and error positions count in the pattern. An absolute pattern, or an
+  // empty root, leaves the pattern alone.
+  static std::expected<GlobPattern, PatternError> compile(std::string_view root, std::string_view pattern);
 
   // Every path that the pattern matches, files and directories alike, each
   // built from the pattern's literal leading part and the names found, joined
@@ -48,8 +53,13 @@ class GlobPattern {
  private:
   GlobPattern();
 
+  static std::expected<GlobPattern, PatternError> build(std::string_view root, std::string_view pattern);
+
   bool absolute_ = false;
   bool require_directory_ = false;  // the text ends in a separator
+  // The leading literal components but the last, joined: the walk starts in
+  // this directory with one look-up, however deep it lies.
+  std::string start_;
   std::vector<Component> components_;
 };
 

@@ -51,12 +51,16 @@ std::unexpected<LoadError> fail(auto detail) {
 std::expected<void, LoadError> load_entry(const std::string& root, const std::string& entry,
                                           std::vector<ModelFile>& models, std::size_t& text_size,
                                           const std::shared_ptr<TextArena>& texts, StopPoll& poll) {
-  auto pattern = GlobPattern::compile(join_path(root, entry));
+  auto pattern = GlobPattern::compile(root, entry);
   if (!pattern) return fail(LoadError::Glob{entry, std::move(pattern.error())});
   auto walked = pattern->walk(poll);
   if (!walked) return fail(LoadError::Stopped{});
   std::vector<std::string>& matches = *walked;
-  models.reserve(models.size() + matches.size());
+  // Grown by doubling, never to the exact size: one entry per file would
+  // otherwise move every model loaded so far once per entry.
+  if (models.capacity() - models.size() < matches.size()) {
+    models.reserve(std::max(models.size() + matches.size(), 2 * models.capacity()));
+  }
   std::string text;  // every file's text in turn, in one buffer
   for (std::string& matched : matches) {
     if (poll.now()) return fail(LoadError::Stopped{});
@@ -64,7 +68,8 @@ std::expected<void, LoadError> load_entry(const std::string& root, const std::st
       return fail(LoadError::Read{std::move(matched), std::move(read.error())});
     }
     text_size += text.size();
-    auto model = read_model(text, texts);
+    auto model = read_model(text, texts, poll);
+    if (poll.stopped()) return fail(LoadError::Stopped{});
     if (!model) return fail(LoadError::Parse{std::move(matched), std::move(model.error())});
 
     const std::optional<std::string_view> relative = strip_path_prefix(matched, root);
@@ -107,7 +112,9 @@ std::expected<Project, LoadError> load_project(std::string_view path, StopReques
 
   auto text = read_text_file(manifest_path);
   if (!text) return fail(LoadError::Read{std::move(manifest_path), std::move(text.error())});
-  auto manifest = read_manifest(*text);
+  StopPoll poll(stop);
+  auto manifest = read_manifest(*text, poll);
+  if (poll.stopped()) return fail(LoadError::Stopped{});
   if (!manifest) return fail(LoadError::Parse{std::move(manifest_path), std::move(manifest.error())});
   if (manifest->tarvex != SUPPORTED_SPEC_VERSION) {
     return fail(LoadError::UnsupportedVersion{manifest->tarvex, SUPPORTED_SPEC_VERSION});
@@ -116,7 +123,6 @@ std::expected<Project, LoadError> load_project(std::string_view path, StopReques
   std::size_t text_size = text->size();
   std::vector<ModelFile> models;
   const auto texts = std::make_shared<TextArena>();  // every model's texts, freed with the last of them
-  StopPoll poll(stop);
   for (const std::string& entry : manifest->models) {
     if (auto loaded = load_entry(root, entry, models, text_size, texts, poll); !loaded) {
       return std::unexpected(std::move(loaded.error()));

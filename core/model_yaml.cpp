@@ -38,9 +38,10 @@ struct Shape {
 // member it fills.
 class RecordReader {
  public:
-  // Texts of the records are kept in `arena`; a manifest has none.
-  RecordReader(const yaml::Document& document, TextArena* arena)
-      : reader_(document), arena_(arena), discarding_(reader_.replays_beyond_budget()) {}
+  // Texts of the records are kept in `arena`; a manifest has none. `poll`,
+  // when given, is asked once per record and list item.
+  RecordReader(const yaml::Document& document, TextArena* arena, StopPoll* poll)
+      : reader_(document), arena_(arena), poll_(poll), discarding_(reader_.replays_beyond_budget()) {}
 
   template <class Record>
   Status root(Record& out) {
@@ -53,8 +54,16 @@ class RecordReader {
   bool discarding() const { return discarding_; }
 
  private:
+  // A located failure without a text ends the reading; the caller learns
+  // from the poll that it was a stop.
+  Status keep_going() {
+    if (poll_ != nullptr && poll_->tick()) return std::unexpected(yaml::Failure{YamlErrorKind::Message, {}, true});
+    return {};
+  }
+
   template <class Record>
   Status record(Node node, const NodePath& path, Record& out) {
+    if (Status going = keep_going(); !going) return going;
     return reader_.record(node, path, Shape<Record>::kShape,
                           [&](std::size_t key, Node item, const NodePath& at) -> Status {
                             return with_field<Record, Status>(
@@ -119,6 +128,7 @@ class RecordReader {
     // than its text.
     if (!discarding_ && out.empty()) out.reserve(reader_.item_count(node, kReserveLimit));
     return reader_.list(node, path, [&](Node item, const NodePath& at) -> Status {
+      if (Status going = keep_going(); !going) return going;
       if (discarding_) out.clear();
       return value(item, at, out.emplace_back());
     });
@@ -128,6 +138,7 @@ class RecordReader {
 
   NodeReader reader_;
   TextArena* arena_;
+  StopPoll* poll_;
   // A document whose aliases replay beyond the budget cannot be read, yet
   // its failure is the first one in reading order, which may come before the
   // budget runs out. It is read all the same, but what it would expand to is
@@ -140,10 +151,13 @@ class RecordReader {
 // Reads the first document of `text` as the root record, then refuses a
 // held-back parser error or a further document.
 template <class Record>
-std::expected<Record, YamlError> read_document(std::string_view text, TextArena* arena, Record record = {}) {
-  const yaml::Document document = yaml::Document::parse(text);
-  RecordReader reader(document, arena);
+std::expected<Record, YamlError> read_document(std::string_view text, TextArena* arena, Record record = {},
+                                               StopPoll* poll = nullptr) {
+  const yaml::Document document = yaml::Document::parse(text, poll);
+  if (poll != nullptr && poll->stopped()) return std::unexpected(YamlError{});
+  RecordReader reader(document, arena, poll);
   Status status = reader.root(record);
+  if (poll != nullptr && poll->stopped()) return std::unexpected(YamlError{});
   require(!status || !reader.discarding(), "a read that replays beyond the budget fails");
   if (!status) return std::unexpected(std::move(status.error()).to_error());
   if (document.held_error()) return std::unexpected(yaml::Failure(*document.held_error()).to_error());
@@ -160,12 +174,23 @@ std::expected<Model, YamlError> read_model(std::string_view text, std::shared_pt
   return read_document<Model>(text, arena, std::move(model));
 }
 
+std::expected<Model, YamlError> read_model(std::string_view text, std::shared_ptr<TextArena> texts, StopPoll& poll) {
+  TextArena* arena = texts.get();
+  Model model;
+  model.texts = std::move(texts);
+  return read_document<Model>(text, arena, std::move(model), &poll);
+}
+
 std::expected<Model, YamlError> read_model(std::string_view text) {
   return read_model(text, std::make_shared<TextArena>());
 }
 
 std::expected<Manifest, YamlError> read_manifest(std::string_view text) {
   return read_document<Manifest>(text, nullptr);
+}
+
+std::expected<Manifest, YamlError> read_manifest(std::string_view text, StopPoll& poll) {
+  return read_document<Manifest>(text, nullptr, {}, &poll);
 }
 
 }  // namespace tarvex

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/model.hpp"
+#include "core/stop_check.hpp"
 #include "core/yaml_error.hpp"
 
 namespace tarvex {
@@ -14,7 +15,12 @@ namespace tarvex {
 // one after another into one arena free their texts together. Without one,
 // the model gets an arena of its own.
 std::expected<Model, YamlError> read_model(std::string_view text, std::shared_ptr<TextArena> texts);
+// The same, asking `poll` every few thousand YAML events whether to give up;
+// when it says so, the result is an error without a message, and
+// `poll.stopped()` tells it apart.
+std::expected<Model, YamlError> read_model(std::string_view text, std::shared_ptr<TextArena> texts, StopPoll& poll);
 std::expected<Model, YamlError> read_model(std::string_view text);
 std::expected<Manifest, YamlError> read_manifest(std::string_view text);
+std::expected<Manifest, YamlError> read_manifest(std::string_view text, StopPoll& poll);
 
 }  // namespace tarvex

@@ -27,18 +27,28 @@ class StopPoll {
     done_ += units;
     if (done_ < kInterval) return false;
     done_ = 0;
-    return check_();
+    return ask();
   }
 
   // Asks at once, whatever the count.
   bool now() {
     done_ = 0;
-    return check_ != nullptr && check_();
+    return check_ != nullptr && ask();
   }
 
+  // Whether the caller has said to stop, for code that learns only
+  // afterwards why the work below it ended early.
+  bool stopped() const { return stopped_; }
+
  private:
+  bool ask() {
+    stopped_ = stopped_ || check_();
+    return stopped_;
+  }
+
   StopRequested check_;
   std::size_t done_ = 0;
+  bool stopped_ = false;
 };
 
 }  // namespace tarvex

@@ -136,7 +136,7 @@ ScalarStyle scalar_style(yaml_scalar_style_t style) {
 
 }  // namespace
 
-Document Document::parse(std::string_view text) {
+Document Document::parse(std::string_view text, StopPoll* poll) {
   Document document;
   document.arena_ = std::make_unique<Arena>(text.size() + 64);
   auto& events = document.events_;
@@ -181,6 +181,7 @@ Document Document::parse(std::string_view text) {
   bool done = false;
   while (!done) {
     yaml_event_delete(&source);
+    if (poll != nullptr && poll->tick()) break;
     if (!parser.next(source)) {
       document.held_error_ = parser.error();
       break;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/stop_check.hpp"
 #include "core/yaml_failure.hpp"
 #include "core/yaml_memory.hpp"
 
@@ -57,7 +58,9 @@ struct Event {
 // dropped before the scope ends.
 class Document {
  public:
-  static Document parse(std::string_view text);
+  // `poll`, when given, is asked every few thousand events; when it says to
+  // stop, the events end there, as if the text did.
+  static Document parse(std::string_view text, StopPoll* poll = nullptr);
 
   Document(Document&&) noexcept = default;
   Document& operator=(Document&&) noexcept = default;

@@ -67,16 +67,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(
         error.text() == "Pattern syntax error near position " + std::to_string(error.position) + ": " + error.reason,
         "pattern error text", error.text());
+    // Below a directory, whatever its name, the error is the pattern's own.
+    if (!text.starts_with('/')) {
+      auto under = GlobPattern::compile("/some/[root*", text);
+      fuzz::check(!under && under.error().position == error.position && under.error().reason == error.reason,
+                  "a root changes the pattern's error", text);
+    }
     return 0;
   }
   // Only relative patterns that stay inside the sandbox are walked.
   if (text.empty() || text.front() == '/' || text.find("..") != std::string_view::npos ||
       text.find('\0') != std::string_view::npos)
     return 0;
-  // Walked from the sandbox, as the loader joins patterns to the project root.
-  auto rooted = GlobPattern::compile(sandbox.native() + "/" + std::string(text));
+  // Walked from the sandbox, as the loader puts patterns below the project
+  // root.
+  auto rooted = GlobPattern::compile(sandbox.native(), text);
   fuzz::check(rooted.has_value(), "a pattern compiles alone but not below a directory", text);
   auto matches = rooted->walk();
+  // The sandbox's name holds no pattern characters, so the walk is the one
+  // of the pattern joined to it as text.
+  auto joined = GlobPattern::compile(sandbox.native() + "/" + std::string(text));
+  fuzz::check(joined.has_value() && joined->walk() == matches, "a literal root walks otherwise than its text", text);
   std::set<std::string> seen;
   for (const auto& path : matches) {
     fuzz::check(seen.insert(path).second, "walk returned a path twice", path);

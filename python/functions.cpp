@@ -50,7 +50,7 @@ std::optional<std::string> bind_path(const ParameterSpec& spec, PyObject* args, 
 }
 
 // Asked by long loads: runs the interpreter's signal handlers, so that Ctrl-C
-// reaches a call that is walking a large tree. A handler that raises (as the
+// reaches a call that is walking a large tree or reading a large file. A handler that raises (as the
 // default SIGINT handler raises KeyboardInterrupt) stops the load, with its
 // exception left pending. Only the main thread runs handlers; elsewhere this
 // says no at once.

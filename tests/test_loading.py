@@ -7,6 +7,8 @@ import pytest
 
 import tarvex
 
+from conftest import write_files
+
 
 def manifest(*patterns, version=1):
     models = "".join(f"\n  - '{p}'" for p in patterns) or " []"
@@ -82,14 +84,24 @@ def test_broken_manifest_is_a_parse_error_before_the_version(make_project, tmp_p
     assert "unknown field `extra`" in message
 
 
-def test_bad_glob_counts_characters_of_the_joined_pattern(make_project, tmp_path):
+def test_bad_glob_counts_characters_of_the_entry_as_written(make_project, tmp_path):
     make_project({"pr\u00f8ject/semantic.yml": manifest("models/***.yml")})
-    root = str(tmp_path / "pr\u00f8ject")
-    position = len(root) + 1 + 9
-    assert load_error(root) == (
-        f"bad model glob `models/***.yml`: Pattern syntax error near position {position}: "
+    assert load_error(str(tmp_path / "pr\u00f8ject")) == (
+        "bad model glob `models/***.yml`: Pattern syntax error near position 9: "
         "wildcards are either regular `*` or recursive `**`"
     )
+
+
+# Each folder has a sibling that its name would match as a pattern.
+@pytest.mark.parametrize("folder, sibling", [
+    ("proj[1]", "proj1"), ("p?q", "pxq"), ("c[ab]", "ca"), ("a**b", "a*b"), ("a[b", "ab"),
+])
+def test_project_folder_name_is_not_a_pattern(tmp_path, folder, sibling):
+    for name in (folder, sibling):
+        write_files(tmp_path / "data" / name, {"semantic.yml": manifest("models/*.yml"), "models/t.yml": model(name)})
+    bundle = tarvex.compile_bundle(str(tmp_path / "data" / folder))
+    assert list(bundle["tables"]) == [folder]
+    assert tarvex.validate(str(tmp_path / "data" / folder / "semantic.yml")) == []
 
 
 def test_matched_directory_is_a_read_error(make_project, tmp_path):
@@ -129,6 +141,18 @@ def test_symlink_loop_under_recursive_pattern(make_project, tmp_path):
     os.symlink("../m", tmp_path / "m" / "back")
     os.symlink(".", tmp_path / "m" / "self")
     assert tarvex.validate(root) == []
+
+
+def test_directory_is_entered_once_but_every_matching_name_is_a_match(make_project, tmp_path):
+    # Two links to one directory: its file is matched once, by the route
+    # that sorts first. A link to a file beside it is a second name: it loads.
+    root = make_project({"semantic.yml": manifest("models/**/*.yml"), "models/orders.yml": model("orders"),
+                         "shared/s.yml": model("s")})
+    os.symlink("../shared", tmp_path / "models" / "a")
+    os.symlink("../shared", tmp_path / "models" / "b")
+    assert tarvex.validate(root) == []
+    os.symlink("orders.yml", tmp_path / "models" / "zz_link.yml")
+    assert duplicate_files(root) == ["models/zz_link.yml"]
 
 
 def test_non_utf8_file_name_shows_replacement_character(make_project):

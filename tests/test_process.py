@@ -20,7 +20,7 @@ import pytest
 
 import tarvex
 
-from conftest import EXAMPLES, MANIFEST, MINIMAL_PROJECT, python_env, write_files
+from conftest import EXAMPLES, MANIFEST, MINIMAL_PROJECT, ORDERS, python_env, write_files
 
 SHOP = str(EXAMPLES / "shop")
 
@@ -137,3 +137,105 @@ def test_signal_handlers_that_return_leave_the_call_as_it_was(slow_walk):
         signal.signal(signal.SIGALRM, previous)
     assert linted == expected
     assert handled and all(result == [] for result in handled)
+
+
+ONE_LARGE_FILE = """
+import sys
+import tarvex
+
+print("ready", flush=True)
+try:
+    tarvex.validate(sys.argv[1])
+except KeyboardInterrupt:
+    print("KeyboardInterrupt", flush=True)
+except ValueError:
+    print("the load ran to the end of the file", flush=True)
+print(tarvex.validate(sys.argv[2]))
+"""
+
+
+@pytest.mark.skipif(sys.platform == "win32", reason="SIGINT as on POSIX")
+def test_ctrl_c_ends_the_load_of_one_large_file(tmp_path):
+    # One model file that takes a second or so to read, broken at its very
+    # end: a load that runs to the end fails there; one that heeds Ctrl-C
+    # inside the file never sees the fault.
+    columns = "".join(f"  - {{name: c{i}, type: int64}}\n" for i in range(400_000))
+    head = ORDERS[: ORDERS.index("columns:\n")]
+    project = write_files(tmp_path, {"semantic.yml": MANIFEST, "models/big.yml": head + "columns:\n" + columns + "]\n"})
+    child = subprocess.Popen(
+        [sys.executable, "-c", textwrap.dedent(ONE_LARGE_FILE), project, SHOP],
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=python_env(),
+    )
+    try:
+        assert child.stdout.readline() == "ready\n"
+        time.sleep(0.3)
+        child.send_signal(signal.SIGINT)
+        stdout, stderr = child.communicate(timeout=60)
+    finally:
+        child.kill()
+        child.wait()
+    assert (child.returncode, stdout, stderr) == (0, "KeyboardInterrupt\n[]\n", "")
+
+
+FRESH_THREAD_OUT_OF_MEMORY = """
+import ctypes, resource, sys, threading
+import tarvex
+
+libc = ctypes.CDLL(None)
+libc.malloc.restype = ctypes.c_void_p
+libc.malloc.argtypes = [ctypes.c_size_t]
+libc.free.argtypes = [ctypes.c_void_p]
+
+def address_space():
+    with open("/proc/self/status") as status:
+        for line in status:
+            if line.startswith("VmSize:"):
+                return int(line.split()[1]) * 1024
+
+outcome = []
+
+def work():
+    # Python objects for the call itself, freed below without returning
+    # their arenas, so that only the C heap is exhausted.
+    spare = [object() for _ in range(10000)]
+    taken = [0] * 3_000_000
+    count = 0
+    resource.setrlimit(resource.RLIMIT_AS, (address_space() + (16 << 20), resource.RLIM_INFINITY))
+    for size in (1 << 20, 1 << 16, 1 << 12, 256, 16):
+        while count < len(taken):
+            block = libc.malloc(size)
+            if not block:
+                break
+            taken[count] = block
+            count += 1
+    for i in range(0, len(spare), 2):
+        spare[i] = None
+    try:
+        tarvex.validate(sys.argv[1])
+        outcome.append("returned")
+    except MemoryError:
+        outcome.append("MemoryError")
+    for i in range(count):
+        libc.free(taken[i])
+    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+
+# The thread has never called the module: its thread-local data is needed
+# for the first time with the C heap full.
+thread = threading.Thread(target=work)
+thread.start()
+thread.join()
+print(outcome)
+print(tarvex.validate(sys.argv[1]))
+"""
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="address-space limit and /proc as on Linux")
+def test_out_of_memory_in_a_fresh_thread_raises_memory_error():
+    # The sanitizer runtimes take address space of their own, and keep it.
+    if "asan" in os.environ.get("LD_PRELOAD", ""):
+        pytest.skip("not under the sanitizer runtimes")
+    result = subprocess.run(
+        [sys.executable, "-c", FRESH_THREAD_OUT_OF_MEMORY, SHOP],
+        capture_output=True, text=True, env=python_env(), timeout=60,
+    )
+    assert (result.returncode, result.stdout, result.stderr) == (0, "['MemoryError']\n[]\n", "")

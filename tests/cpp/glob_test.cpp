@@ -170,6 +170,30 @@ TEST(GlobWalkRelative, PathsStartWhereThePatternDoes) {
   EXPECT_EQ(walk(""), (Paths{}));
 }
 
+TEST(GlobRoot, RootTextIsLiteralAndPositionsCountInThePattern) {
+  TempTree tree;
+  for (const char* file : {"r[1]/m/a.yml", "r1/m/b.yml", "r?/m/c.yml", "rx/m/d.yml", "r**/m/e.yml", "r*/m/f.yml"}) {
+    tree.write(file, "x");
+  }
+  auto walk = [&](const std::string& root, const std::string& pattern) {
+    const auto compiled = GlobPattern::compile(tree.path(root), pattern);
+    EXPECT_TRUE(compiled.has_value()) << root << " " << pattern;
+    return compiled ? compiled->walk() : Paths{};
+  };
+  EXPECT_EQ(walk("r[1]", "m/*.yml"), Paths{tree.path("r[1]/m/a.yml")});
+  EXPECT_EQ(walk("r?", "m/*.yml"), Paths{tree.path("r?/m/c.yml")});
+  EXPECT_EQ(walk("r**", "m/*.yml"), Paths{tree.path("r**/m/e.yml")});
+  EXPECT_EQ(walk("r*", "*/*.yml"), Paths{tree.path("r*/m/f.yml")});
+  // Joined, an empty pattern ends in a separator: the root itself, as a
+  // directory.
+  EXPECT_EQ(walk("r1", ""), Paths{tree.path("r1")});
+  EXPECT_EQ(walk("r1", "m/b.yml/"), Paths{});
+  // An absolute pattern leaves the root out.
+  EXPECT_EQ(walk("r[1]", tree.path("r1") + "/m/*"), Paths{tree.path("r1/m/b.yml")});
+  EXPECT_EQ(GlobPattern::compile("/some/[dir", "m/***").error().position, 4u);
+  EXPECT_EQ(GlobPattern::compile("", "m/***").error().position, 4u);
+}
+
 std::vector<std::string> relative_walk(const TempTree& tree, const std::string& pattern_text) {
   const auto pattern = GlobPattern::compile(tree.path() + "/" + pattern_text);
   EXPECT_TRUE(pattern.has_value()) << pattern_text;

@@ -152,17 +152,34 @@ TEST(LoadManifest, EmptyOrUnmatchedModelsGiveNoModels) {
 
 // --- patterns ----------------------------------------------------------------
 
-TEST(LoadGlob, PatternErrorsCountFromTheJoinedText) {
+TEST(LoadGlob, PatternErrorsCountInTheEntryAsWritten) {
   TempTree tree;
-  tree.write("p/semantic.yml", manifest({"models/***.yml"}));
-  // The root is not escaped: its own `[` is pattern syntax.
-  tree.write("odd[dir/semantic.yml", manifest({"*.yml"}));
-  const std::size_t root_length = tree.path("p").size();  // ASCII
-  EXPECT_EQ(load_error(tree.path("p")), "bad model glob `models/***.yml`: Pattern syntax error near position " +
-                                            std::to_string(root_length + 1 + 9) +
-                                            ": wildcards are either regular `*` or recursive `**`");
-  EXPECT_EQ(load_error(tree.path("odd[dir")), "bad model glob `*.yml`: Pattern syntax error near position " +
-                                                  std::to_string(tree.path().size() + 4) + ": invalid range pattern");
+  tree.write("p/semantic.yml", manifest({"models/***.yml", "x"}));
+  tree.write("abs/semantic.yml", manifest({tree.path("abs") + "/[x"}));
+  EXPECT_EQ(
+      load_error(tree.path("p")),
+      "bad model glob `models/***.yml`: Pattern syntax error near position 9: wildcards are either regular `*` or "
+      "recursive `**`");
+  // An absolute entry stands alone: it counts from its own first character.
+  EXPECT_EQ(load_error(tree.path("abs")), "bad model glob `" + tree.path("abs") +
+                                              "/[x`: Pattern syntax error near position " +
+                                              std::to_string(tree.path("abs").size() + 1) + ": invalid range pattern");
+}
+
+// The project folder's own name is never pattern syntax, whatever it holds:
+// only the manifest's entries are patterns.
+TEST(LoadGlob, RootIsTakenLiterally) {
+  TempTree tree;
+  for (const char* dir : {"proj[1]", "proj1", "p?q", "pxq", "c[ab]", "ca", "a**b", "a*b", "a[b"}) {
+    tree.write(std::string(dir) + "/semantic.yml", manifest({"models/*.yml"}));
+    tree.write(std::string(dir) + "/models/m.yml", model(std::string("in ") + dir));
+  }
+  for (const char* dir : {"proj[1]", "p?q", "c[ab]", "a**b", "a*b", "a[b"}) {
+    auto project = load_project(tree.path(dir));
+    ASSERT_TRUE(project.has_value()) << dir << ": " << project.error().message();
+    EXPECT_EQ(tables(*project), Texts{std::string("in ") + dir});
+    EXPECT_EQ(paths(*project), Texts{"models/m.yml"});
+  }
 }
 
 TEST(LoadGlob, PathsComeOutInComponentOrder) {
@@ -324,12 +341,42 @@ TEST(LoadStop, CallerIsAskedBetweenFilesAndCanEndTheLoad) {
   EXPECT_TRUE(std::holds_alternative<LoadError::Stopped>(stopped.error().detail));
   EXPECT_EQ(asked, 2);
 
-  // Asked once per file, and otherwise the same load as without the check.
+  // Asked once per small file, and otherwise the same load as without the check.
   asked = 0;
   auto loaded = load_project(tree.path("p"), never_stop);
   ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
   EXPECT_EQ(asked, 3);
   EXPECT_EQ(paths(*loaded), (Texts{"models/a.yml", "models/b.yml", "models/c.yml"}));
+}
+
+int stop_at = 0;
+bool stop_at_chosen_ask() {
+  return ++asked >= stop_at;
+}
+
+TEST(LoadStop, CallerIsAskedInsideOneLargeFile) {
+  TempTree tree;
+  tree.write("p/semantic.yml", manifest({"models/*.yml"}));
+  std::string big = model("big") + "columns:\n";
+  for (int i = 0; i < 20000; ++i) big += "  - {name: c" + std::to_string(i) + ", type: int64}\n";
+  tree.write("p/models/big.yml", big);
+
+  // Every few thousand events while parsing, and every few thousand records
+  // while reading them, besides once before the file.
+  asked = 0;
+  auto loaded = load_project(tree.path("p"), never_stop);
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().message();
+  const int asks = asked;
+  EXPECT_GT(asks, 20);
+  // A yes at any of those asks ends the load there, in parsing or in reading.
+  for (int at : {2, asks / 2, asks}) {
+    asked = 0;
+    stop_at = at;
+    auto stopped = load_project(tree.path("p"), stop_at_chosen_ask);
+    ASSERT_FALSE(stopped.has_value()) << at;
+    EXPECT_TRUE(std::holds_alternative<LoadError::Stopped>(stopped.error().detail)) << stopped.error().message();
+    EXPECT_EQ(asked, at);
+  }
 }
 
 TEST(ProjectTable, FirstInPathOrderExactName) {
