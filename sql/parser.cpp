@@ -1,5 +1,6 @@
 #include "sql/parser.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "core/ascii.hpp"
@@ -1566,6 +1567,7 @@ class Parser {
       join.natural = true;
       k = 1;
     }
+    std::size_t partial = 0;  // the words of a join of the dialect without their JOIN
     for (const JoinForm& form : kJoinForms) {
       std::size_t n = k;
       bool words = true;
@@ -1576,11 +1578,19 @@ class Parser {
       }
       if (!words) continue;
       if (form.outer && peek(n).is_keyword("OUTER")) ++n;
-      if (!peek(n).is_keyword("JOIN")) continue;
-      if (!has(form.dialects, dialect_) || (join.natural && !form.condition)) break;
+      const bool ours = has(form.dialects, dialect_) && !(join.natural && !form.condition);
+      if (!peek(n).is_keyword("JOIN")) {
+        if (ours && n > 0) partial = std::max(partial, n);
+        continue;
+      }
+      if (!ours) break;
       join.kind = form.kind;
       for (std::size_t i = 0; i <= n; ++i) advance();
       return true;
+    }
+    if (partial != 0) {
+      for (std::size_t i = 0; i < partial; ++i) advance();
+      return fail("JOIN");
     }
     if (k == 1 || (peek().kind == TokenKind::Word && is_join_word(peek().text))) return fail("a join of this dialect");
     return false;
