@@ -1514,7 +1514,8 @@ class Parser {
     if (peek().is_symbol("(") && (starts_query(1) || peek(1).is_keyword("VALUES"))) {
       advance();
       Subquery q;
-      if (peek().is_keyword("VALUES")) {
+      // Where VALUES is no query of its own, the list stands alone here.
+      if (d_.values_lists != ValuesList::Query && peek().is_keyword("VALUES")) {
         q.query = std::make_unique<Select>();
         if (!parse_values(*q.query)) return false;
       } else {

@@ -243,6 +243,8 @@ TEST(Grammar, SourcesAndJoinsOfNestedQueries) {
       {0, "exists (select 1 from string_split(tags, ',') as t(v))", "", kTsql},
       {kEvery, "x in (select s.a from (select 1 as a) s)", "x IN (SELECT s.a FROM (SELECT 1 AS a) AS s)"},
       {kEvery, "x in (select v.a from (values (1), (2)) as v(a))", "x IN (SELECT v.a FROM (VALUES (1), (2)) AS v(a))"},
+      {kPgDuck | kDbx, "x in (select a from (values (1) union select 2) as v(a))",
+       "x IN (SELECT a FROM (VALUES (1) UNION SELECT 2) AS v(a))", kSnow | kTsql},
       // SQL Server names every derived table.
       {kPgDuck | kDbx | kSnow, "x in (select a from (select 1 as a))", "x IN (SELECT a FROM (SELECT 1 AS a))", kTsql},
       {kDuck, "exists (select 1 from t asof join u on t.a >= u.a asof left join w using (a))",
