@@ -419,6 +419,31 @@ static_assert(kDialects.size() == static_cast<std::size_t>(Dialect::TSql) + 1 &&
                   std::ranges::none_of(kDialects, [](const DialectInfo& d) { return d.name.empty(); }),
               "one row per dialect");
 
+// A set of dialects, one bit per `Dialect`: how every table of the grammar
+// (operators, joins, special forms, date parts) says where a row applies.
+using Dialects = std::uint8_t;
+static_assert(kDialects.size() <= 8 * sizeof(Dialects), "a bit of Dialects for every dialect");
+constexpr Dialects bit(Dialect d) {
+  return static_cast<Dialects>(1u << static_cast<unsigned>(d));
+}
+inline constexpr Dialects kDuck = bit(Dialect::DuckDb);
+inline constexpr Dialects kPg = bit(Dialect::Postgres);
+inline constexpr Dialects kDbx = bit(Dialect::Databricks);
+inline constexpr Dialects kSnow = bit(Dialect::Snowflake);
+inline constexpr Dialects kTsql = bit(Dialect::TSql);
+inline constexpr Dialects kEvery = static_cast<Dialects>((1u << kDialects.size()) - 1);
+constexpr bool has(Dialects set, Dialect d) {
+  return (set & bit(d)) != 0;
+}
+
+// Every dialect, in the order of the enumeration: what loops over all of them
+// walk, so that none is left out.
+inline constexpr auto kAllDialects = [] {
+  std::array<Dialect, kDialects.size()> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<Dialect>(i);
+  return out;
+}();
+
 inline constexpr const DialectInfo& dialect_info(Dialect d) {
   return kDialects[static_cast<std::size_t>(d)];
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "sql/token.hpp"
@@ -213,9 +214,10 @@ DialectOperators arrange(Dialect dialect) {
 }
 
 const DialectOperators& operators_of(Dialect dialect) {
-  static const std::array<DialectOperators, 5> tables{arrange(Dialect::DuckDb), arrange(Dialect::Postgres),
-                                                      arrange(Dialect::Databricks), arrange(Dialect::Snowflake),
-                                                      arrange(Dialect::TSql)};
+  static const auto tables = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<DialectOperators, sizeof...(I)>{arrange(kAllDialects[I])...};
+  }
+  (std::make_index_sequence<kAllDialects.size()>{});
   return tables[static_cast<std::size_t>(dialect)];
 }
 

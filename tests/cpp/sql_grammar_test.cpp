@@ -12,8 +12,6 @@
 namespace tarvex::sql {
 namespace {
 
-constexpr Dialect kAll[] = {Dialect::DuckDb, Dialect::Postgres, Dialect::Databricks, Dialect::Snowflake, Dialect::TSql};
-
 struct Row {
   Dialects accepted;  // read, and printed as `printed`, in these
   const char* text;
@@ -24,7 +22,7 @@ struct Row {
 void check_rows(const Row* rows, std::size_t n) {
   for (std::size_t r = 0; r < n; ++r) {
     const Row& row = rows[r];
-    for (Dialect d : kAll) {
+    for (Dialect d : kAllDialects) {
       auto parsed = parse_expression(row.text, d);
       if (has(row.accepted, d)) {
         if (!parsed) {
