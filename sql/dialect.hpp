@@ -91,7 +91,7 @@ struct DialectInfo {
   // Sources of a nested query's FROM beside tables and parenthesised queries.
   bool bare_table_functions;     // f(x) AS t; without it only TABLE(f(x)) AS t
   bool function_column_aliases;  // f(x) AS t(a, b)
-  bool derived_alias_required;   // (SELECT ..) and (VALUES ..) need AS t
+  bool derived_alias_required;   // (SELECT ..) AS t and (VALUES ..) AS t(a, ..) need their names
   // Binding powers of the predicates (LIKE, IN, BETWEEN) and of IS, which
   // Databricks places below the comparisons and PostgreSQL around them.
   std::uint8_t predicate_power;

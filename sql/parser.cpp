@@ -1554,7 +1554,12 @@ class Parser {
     }
     if (!parse_alias(table.alias)) return false;
     const bool columns_here = derived || (table.source && d_.function_column_aliases);
-    if (table.alias && columns_here && accept_symbol("(")) return parse_name_list(table.columns);
+    if (table.alias && columns_here && accept_symbol("(") && !parse_name_list(table.columns)) return false;
+    // SQL Server has no names of its own for the columns of a VALUES list.
+    if (derived && d_.derived_alias_required && table.columns.empty() &&
+        !table.source->as<Subquery>()->query->values.empty()) {
+      return fail("(column names)");
+    }
     return true;
   }
 

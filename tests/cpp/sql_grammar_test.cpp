@@ -360,6 +360,8 @@ TEST(Grammar, NewFormsFailWithAPosition) {
        "sql parser error: Expected: a join of this dialect, found: asof at Line: 1, Column: 25"},
       {Dialect::TSql, "exists (select 1 from (values (1)))",
        "sql parser error: Expected: AS and an alias, found: ) at Line: 1, Column: 35"},
+      {Dialect::TSql, "exists (select 1 from (values (1)) as v)",
+       "sql parser error: Expected: (column names), found: ) at Line: 1, Column: 40"},
       {Dialect::Snowflake, "exists (select 1 from flatten(input => x))",
        "sql parser error: Expected: a table name or TABLE(..), found: ( at Line: 1, Column: 30"},
       {Dialect::Postgres, "(a, b) overlaps (c, d, e)",
