@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "sql/ast.hpp"
-#include "sql/operators.hpp"
+#include "sql/dialect.hpp"
 
 namespace tarvex::sql {
 
@@ -17,26 +17,27 @@ struct JoinForm {
   std::array<std::string_view, 2> words;  // before JOIN (and OUTER); unused ones empty
   bool condition;                         // ON or USING follows
   bool outer;                             // OUTER may follow the words
+  bool natural;                           // NATURAL may come first, in place of the condition
   Dialects dialects;
 };
 
 inline constexpr JoinForm kJoinForms[] = {
-    {JoinKind::Plain, {}, true, false, kEvery},
-    {JoinKind::Inner, {"INNER"}, true, false, kEvery},
-    {JoinKind::Left, {"LEFT"}, true, true, kEvery},
-    {JoinKind::Right, {"RIGHT"}, true, true, kEvery},
-    {JoinKind::Full, {"FULL"}, true, true, kEvery},
-    {JoinKind::Cross, {"CROSS"}, false, false, kEvery},
-    {JoinKind::Semi, {"SEMI"}, true, false, kDuck | kDbx},
-    {JoinKind::Anti, {"ANTI"}, true, false, kDuck | kDbx},
-    {JoinKind::LeftSemi, {"LEFT", "SEMI"}, true, false, kDbx},
-    {JoinKind::LeftAnti, {"LEFT", "ANTI"}, true, false, kDbx},
-    {JoinKind::Asof, {"ASOF"}, true, false, kDuck},
-    {JoinKind::AsofLeft, {"ASOF", "LEFT"}, true, false, kDuck},
-    {JoinKind::Positional, {"POSITIONAL"}, false, false, kDuck},
+    {JoinKind::Plain, {}, true, false, true, kEvery},
+    {JoinKind::Inner, {"INNER"}, true, false, true, kEvery},
+    {JoinKind::Left, {"LEFT"}, true, true, true, kEvery},
+    {JoinKind::Right, {"RIGHT"}, true, true, true, kEvery},
+    {JoinKind::Full, {"FULL"}, true, true, true, kEvery},
+    {JoinKind::Cross, {"CROSS"}, false, false, false, kEvery},
+    {JoinKind::Semi, {"SEMI"}, true, false, false, kDuck | kDbx},
+    {JoinKind::Anti, {"ANTI"}, true, false, false, kDuck | kDbx},
+    {JoinKind::LeftSemi, {"LEFT", "SEMI"}, true, false, false, kDbx},
+    {JoinKind::LeftAnti, {"LEFT", "ANTI"}, true, false, false, kDbx},
+    {JoinKind::Asof, {"ASOF"}, true, false, false, kDuck},
+    {JoinKind::AsofLeft, {"ASOF", "LEFT"}, true, false, false, kDuck},
+    {JoinKind::Positional, {"POSITIONAL"}, false, false, false, kDuck},
 };
 
-// NATURAL before the kinds that take a condition, which it replaces.
+// The dialects that have NATURAL joins (T-SQL has none).
 inline constexpr Dialects kNaturalJoins = kDuck | kPg | kDbx | kSnow;
 
 // Every kind has exactly one row, at the place of its value.

@@ -1584,7 +1584,7 @@ class Parser {
       }
       if (!words) continue;
       if (form.outer && peek(n).is_keyword("OUTER")) ++n;
-      const bool ours = has(form.dialects, dialect_) && !(join.natural && !form.condition);
+      const bool ours = has(form.dialects, dialect_) && (!join.natural || form.natural);
       if (!peek(n).is_keyword("JOIN")) {
         if (ours && n > 0) partial = std::max(partial, n);
         continue;

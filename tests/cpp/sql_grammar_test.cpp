@@ -261,6 +261,7 @@ TEST(Grammar, SourcesAndJoinsOfNestedQueries) {
       // is refused; written after AS, it is the alias.
       {0, "exists (select 1 from t lateral (select 1))", "", kEvery},
       {0, "exists (select 1 from t natural cross join u)", "", kEvery},
+      {0, "exists (select 1 from t natural asof join u)", "", kEvery},
       {0, "exists (select 1 from t cross apply u)", "", kEvery},
       {kEvery, "exists (select 1 from t as asof join u on true)", "EXISTS (SELECT 1 FROM t AS asof JOIN u ON TRUE)"},
   };
