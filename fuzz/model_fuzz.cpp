@@ -46,8 +46,7 @@ void check_json_round_trip(const json::Value& value, std::string_view what) {
 }
 
 void check_rendering(const Project& project, const Query& query) {
-  for (sql::Dialect dialect : {sql::Dialect::DuckDb, sql::Dialect::Postgres, sql::Dialect::Databricks,
-                               sql::Dialect::Snowflake, sql::Dialect::TSql}) {
+  for (sql::Dialect dialect : sql::kAllDialects) {
     auto sql = render_sql(project, query, dialect);
     if (sql) {
       fuzz::check(sql->starts_with("SELECT"), "rendered SQL is not a SELECT", *sql);

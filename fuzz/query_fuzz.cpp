@@ -49,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check_error_text(query.error(), text.find('\\') != std::string_view::npos);
     return 0;
   }
-  for (sql::Dialect dialect : {sql::Dialect::DuckDb, sql::Dialect::Postgres, sql::Dialect::Databricks,
-                               sql::Dialect::Snowflake, sql::Dialect::TSql}) {
+  for (sql::Dialect dialect : sql::kAllDialects) {
     auto sql = render_sql(*shop, *query, dialect);
     auto again = render_sql(*shop, *query, dialect);
     fuzz::check(sql.has_value() == again.has_value(), "rendering the same query twice differs");

@@ -10,18 +10,13 @@ namespace tarvex {
 namespace {
 
 using sql::Dialect;
-
-constexpr std::uint8_t bit(Dialect d) {
-  return static_cast<std::uint8_t>(1u << static_cast<unsigned>(d));
-}
-
-constexpr std::uint8_t kDatabricks = bit(Dialect::Databricks);
-constexpr std::uint8_t kSnowflake = bit(Dialect::Snowflake);
-constexpr std::uint8_t kTSql = bit(Dialect::TSql);
+using sql::kDbx;
+using sql::kSnow;
+using sql::kTsql;
 
 struct PartFunction {
   std::string_view name;  // upper case
-  std::uint8_t dialects;  // bits of the dialects that have it
+  sql::Dialects dialects;
   std::uint8_t position;  // of the date part in the argument list
   std::uint8_t min_args;
   std::uint8_t max_args;
@@ -32,22 +27,22 @@ struct PartFunction {
 // date_trunc and date_part take strings, and its two-argument datediff and
 // dateadd take dates).
 constexpr auto kPartFunctions = std::to_array<PartFunction>({
-    {"DATEADD", kDatabricks | kSnowflake | kTSql, 0, 3, 3},
-    {"DATEDIFF", kDatabricks | kSnowflake | kTSql, 0, 3, 3},
-    {"DATE_ADD", kDatabricks, 0, 3, 3},
-    {"DATE_DIFF", kDatabricks, 0, 3, 3},
-    {"TIMESTAMPADD", kDatabricks | kSnowflake, 0, 3, 3},
-    {"TIMESTAMPDIFF", kDatabricks | kSnowflake, 0, 3, 3},
-    {"TIMEADD", kSnowflake, 0, 3, 3},
-    {"TIMEDIFF", kSnowflake, 0, 3, 3},
-    {"DATE_PART", kSnowflake, 0, 2, 2},
-    {"DATE_TRUNC", kSnowflake, 0, 2, 2},
-    {"LAST_DAY", kSnowflake, 1, 2, 2},
-    {"DATEDIFF_BIG", kTSql, 0, 3, 3},
-    {"DATEPART", kTSql, 0, 2, 2},
-    {"DATENAME", kTSql, 0, 2, 2},
-    {"DATETRUNC", kTSql, 0, 2, 2},
-    {"DATE_BUCKET", kTSql, 0, 3, 4},
+    {"DATEADD", kDbx | kSnow | kTsql, 0, 3, 3},
+    {"DATEDIFF", kDbx | kSnow | kTsql, 0, 3, 3},
+    {"DATE_ADD", kDbx, 0, 3, 3},
+    {"DATE_DIFF", kDbx, 0, 3, 3},
+    {"TIMESTAMPADD", kDbx | kSnow, 0, 3, 3},
+    {"TIMESTAMPDIFF", kDbx | kSnow, 0, 3, 3},
+    {"TIMEADD", kSnow, 0, 3, 3},
+    {"TIMEDIFF", kSnow, 0, 3, 3},
+    {"DATE_PART", kSnow, 0, 2, 2},
+    {"DATE_TRUNC", kSnow, 0, 2, 2},
+    {"LAST_DAY", kSnow, 1, 2, 2},
+    {"DATEDIFF_BIG", kTsql, 0, 3, 3},
+    {"DATEPART", kTsql, 0, 2, 2},
+    {"DATENAME", kTsql, 0, 2, 2},
+    {"DATETRUNC", kTsql, 0, 2, 2},
+    {"DATE_BUCKET", kTsql, 0, 3, 4},
 });
 
 // The date parts and their abbreviations in Databricks, Snowflake and SQL
@@ -86,7 +81,7 @@ const PartFunction* find_part_function(const sql::Function& call, Dialect dialec
   if (call.name.size() != 1 || call.name[0].quote != sql::Quote::None) return nullptr;
   if (call.args_kind != sql::ArgsKind::List) return nullptr;
   for (const PartFunction& f : kPartFunctions) {
-    if ((f.dialects & bit(dialect)) == 0 || !sql::equals_keyword(call.name[0].value, f.name)) continue;
+    if (!sql::has(f.dialects, dialect) || !sql::equals_keyword(call.name[0].value, f.name)) continue;
     if (call.args.size() < f.min_args || call.args.size() > f.max_args) return nullptr;
     return &f;
   }

@@ -200,6 +200,7 @@ enum class BinaryOp : std::uint8_t {
   LikeOp /* ~~ */,
   NotLikeOp /* !~~ */,
   StartsWith /* ^@ */,
+  PeriodOverlaps /* (a, b) OVERLAPS (c, d) */,
 };
 struct Binary {
   BinaryOp op{};
@@ -339,16 +340,20 @@ struct DataType {
   std::string text;
   bool operator==(const DataType&) const = default;
 };
-enum class CastKind : std::uint8_t { Cast, TryCast, DoubleColon };
+// PARSE and TRY_PARSE read a string as the type, in an optional culture:
+// TRY_PARSE(x AS money USING 'en-US').
+enum class CastKind : std::uint8_t { Cast, TryCast, DoubleColon, Parse, TryParse };
 struct Cast {
   CastKind kind{};
   ExprPtr operand;
   DataType type;
+  ExprPtr culture;  // USING culture of PARSE and TRY_PARSE; may be null
   template <class F, class A, class B>
   static void zip(F& f, A& a, B& b) {
     f(a.kind, b.kind);
     f(a.operand, b.operand);
     f(a.type, b.type);
+    f(a.culture, b.culture);
   }
 };
 // EXTRACT(field FROM x); the field is a name, or a string (quote Single)
@@ -541,14 +546,19 @@ enum class ArgArrow : std::uint8_t { FatArrow /* => */, ColonEquals /* := */ };
 struct FunctionArg {
   std::optional<Ident> name;  // name => value
   ArgArrow arrow{};
+  ExprPtr key;    // key: value, a member of JSON_OBJECT; may be null
   ExprPtr value;  // an expression or a Wildcard
   template <class F, class A, class B>
   static void zip(F& f, A& a, B& b) {
     f(a.name, b.name);
     f(a.arrow, b.arrow);
+    f(a.key, b.key);
     f(a.value, b.value);
   }
 };
+
+// What JSON_OBJECT and JSON_ARRAY make of a NULL value.
+enum class JsonNull : std::uint8_t { None, NullOnNull, AbsentOnNull };
 
 enum class ArgsKind : std::uint8_t {
   None,      // no parentheses at all
@@ -606,6 +616,7 @@ struct Function {
   std::vector<FunctionArg> args;
   std::vector<OrderItem> order_by;      // ORDER BY inside the list
   NullTreatment args_null_treatment{};  // IGNORE NULLS inside the list
+  JsonNull json_null{};                 // NULL ON NULL or ABSENT ON NULL inside the list
   SelectPtr subquery;                   // ArgsKind::Subquery
   std::optional<std::vector<OrderItem>> within_group;
   ExprPtr filter;                  // FILTER (WHERE ...)
@@ -619,6 +630,7 @@ struct Function {
     f(a.args, b.args);
     f(a.order_by, b.order_by);
     f(a.args_null_treatment, b.args_null_treatment);
+    f(a.json_null, b.json_null);
     f(a.subquery, b.subquery);
     f(a.within_group, b.within_group);
     f(a.filter, b.filter);
@@ -662,27 +674,48 @@ ExprPtr make(T node) {
 
 // ---- nested queries ----
 
-enum class JoinKind : std::uint8_t { Plain, Inner, Left, Right, Full, Cross };
+// The words of each kind and where each is read are in joins.hpp.
+enum class JoinKind : std::uint8_t {
+  Plain,
+  Inner,
+  Left,
+  Right,
+  Full,
+  Cross,
+  Semi,
+  Anti,
+  LeftSemi,
+  LeftAnti,
+  Asof,
+  AsofLeft,
+  Positional
+};
 
 struct TableFactor {
   std::vector<Ident> name;  // a table name, or empty for a derived table
-  ExprPtr subquery;         // a Subquery node for (SELECT ...) AS t
+  // A Subquery node for (SELECT ...) AS t and (VALUES ...) AS t, or a
+  // Function node for a table function, f(x) AS t.
+  ExprPtr source;
   std::optional<Ident> alias;
+  std::vector<Ident> columns;  // AS t(a, b)
   template <class F, class A, class B>
   static void zip(F& f, A& a, B& b) {
     f(a.name, b.name);
-    f(a.subquery, b.subquery);
+    f(a.source, b.source);
     f(a.alias, b.alias);
+    f(a.columns, b.columns);
   }
 };
 struct Join {
   JoinKind kind{};
+  bool natural = false;  // NATURAL: the shared column names are the condition
   TableFactor table;
   ExprPtr on;                        // ON condition, may be null
   std::vector<Ident> using_columns;  // USING (a, b)
   template <class F, class A, class B>
   static void zip(F& f, A& a, B& b) {
     f(a.kind, b.kind);
+    f(a.natural, b.natural);
     f(a.table, b.table);
     f(a.on, b.on);
     f(a.using_columns, b.using_columns);

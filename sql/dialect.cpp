@@ -1,5 +1,6 @@
 #include "sql/dialect.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -7,20 +8,37 @@
 
 namespace tarvex::sql {
 
+namespace {
+
+// Every name a caller may give, the canonical one of each row included.
+constexpr std::array<std::pair<std::string_view, Dialect>, 9> kNames{{
+    {"duckdb", Dialect::DuckDb},
+    {"postgres", Dialect::Postgres},
+    {"postgresql", Dialect::Postgres},
+    {"databricks", Dialect::Databricks},
+    {"spark", Dialect::Databricks},
+    {"snowflake", Dialect::Snowflake},
+    {"tsql", Dialect::TSql},
+    {"mssql", Dialect::TSql},
+    {"sqlserver", Dialect::TSql},
+}};
+
+constexpr bool every_row_named() {
+  for (Dialect d : kAllDialects) {
+    bool found = false;
+    for (const auto& [text, dialect] : kNames) found = found || (text == name(d) && dialect == d);
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(every_row_named(), "a dialect whose canonical name parse_dialect does not take");
+
+}  // namespace
+
 std::optional<Dialect> parse_dialect(std::string_view text) {
-  static constexpr std::array<std::pair<std::string_view, Dialect>, 9> kNames{{
-      {"duckdb", Dialect::DuckDb},
-      {"postgres", Dialect::Postgres},
-      {"postgresql", Dialect::Postgres},
-      {"databricks", Dialect::Databricks},
-      {"spark", Dialect::Databricks},
-      {"snowflake", Dialect::Snowflake},
-      {"tsql", Dialect::TSql},
-      {"mssql", Dialect::TSql},
-      {"sqlserver", Dialect::TSql},
-  }};
-  // No dialect name is longer than this; a longer text cannot match.
-  constexpr std::size_t kLongest = 10;
+  // A text longer than every name cannot match.
+  constexpr std::size_t kLongest =
+      std::ranges::max(kNames, {}, [](const auto& n) { return n.first.size(); }).first.size();
   if (text.empty() || text.size() > kLongest) return std::nullopt;
   char lowered[kLongest];
   for (std::size_t i = 0; i < text.size(); ++i) {

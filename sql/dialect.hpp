@@ -28,6 +28,12 @@ enum class FilterStyle : std::uint8_t {
 // How a subquery limits its rows.
 enum class RowLimit : std::uint8_t { Limit, Top };
 
+// Where VALUES (..), (..) stands for a query.
+enum class ValuesList : std::uint8_t {
+  Query,     // wherever a query is taken: IN (VALUES ..), EXISTS, FROM
+  FromOnly,  // only as a parenthesised source of FROM
+};
+
 struct DialectInfo {
   std::string_view name;  // the canonical lower-case name
   // The quote pair of names that the system writes itself.
@@ -51,6 +57,7 @@ struct DialectInfo {
   // Number forms.
   bool hex_numbers;       // 0x1F (and 0o17, 0b101 where PostgreSQL reads them)
   bool digit_separators;  // 1_000
+  bool number_suffixes;   // typed numbers: 10L, 5S, 2Y (integers), 1.5D, 1.5F, 1.5BD
   // Operators and clauses (the operators proper are in operators.hpp).
   bool double_colon_cast;   // x::type
   bool ilike;               // ILIKE
@@ -67,6 +74,7 @@ struct DialectInfo {
   bool arrow_lambdas;       // x -> body, (a, b) -> body as call arguments
   bool typed_lambdas;       // a INT -> body
   bool keyword_lambdas;     // lambda a, b: body
+  bool exists_function;     // exists(xs, x -> ..): EXISTS is a call unless a query follows
   bool quantified_compare;  // x = ANY (..), x <> ALL (..), x = SOME (..)
   bool like_any;            // x LIKE ANY (..), LIKE ALL (..)
   bool similar_to;          // SIMILAR TO
@@ -76,8 +84,14 @@ struct DialectInfo {
   bool postfix_null;        // x ISNULL, x NOTNULL
   bool extract_string;      // EXTRACT('year' FROM x)
   bool extract_comma;       // EXTRACT(year, x)
+  bool parse_calls;         // PARSE(x AS type [USING culture]) and TRY_PARSE
+  bool json_constructors;   // JSON_OBJECT('k': v, ..) and JSON_ARRAY(..), with NULL|ABSENT ON NULL
   bool set_minus;           // MINUS as a synonym of EXCEPT
-  bool values_lists;        // VALUES (..), (..) as a nested query
+  ValuesList values_lists;  // VALUES (..), (..) as a nested query
+  // Sources of a nested query's FROM beside tables and parenthesised queries.
+  bool bare_table_functions;     // f(x) AS t; without it only TABLE(f(x)) AS t
+  bool function_column_aliases;  // f(x) AS t(a, b)
+  bool derived_alias_required;   // (SELECT ..) AS t and (VALUES ..) AS t(a, ..) need their names
   // Binding powers of the predicates (LIKE, IN, BETWEEN) and of IS, which
   // Databricks places below the comparisons and PostgreSQL around them.
   std::uint8_t predicate_power;
@@ -115,6 +129,7 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .adjacent_strings = false,
      .hex_numbers = false,
      .digit_separators = true,
+     .number_suffixes = false,
      .double_colon_cast = true,
      .ilike = true,
      .subscripts = true,
@@ -130,6 +145,7 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .arrow_lambdas = true,
      .typed_lambdas = false,
      .keyword_lambdas = true,
+     .exists_function = false,
      .quantified_compare = true,
      .like_any = false,
      .similar_to = true,
@@ -139,8 +155,13 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .postfix_null = true,
      .extract_string = true,
      .extract_comma = false,
+     .parse_calls = false,
+     .json_constructors = false,
      .set_minus = false,
-     .values_lists = true,
+     .values_lists = ValuesList::Query,
+     .bare_table_functions = true,
+     .function_column_aliases = true,
+     .derived_alias_required = false,
      .predicate_power = power::kPredicate,
      .is_power = power::kIs,
      .date_keywords = true,
@@ -168,6 +189,7 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .adjacent_strings = false,
      .hex_numbers = true,
      .digit_separators = true,
+     .number_suffixes = false,
      .double_colon_cast = true,
      .ilike = true,
      .subscripts = true,
@@ -183,6 +205,7 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .arrow_lambdas = false,
      .typed_lambdas = false,
      .keyword_lambdas = false,
+     .exists_function = false,
      .quantified_compare = true,
      .like_any = true,
      .similar_to = true,
@@ -192,8 +215,13 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .postfix_null = true,
      .extract_string = true,
      .extract_comma = false,
+     .parse_calls = false,
+     .json_constructors = false,
      .set_minus = false,
-     .values_lists = true,
+     .values_lists = ValuesList::Query,
+     .bare_table_functions = true,
+     .function_column_aliases = true,
+     .derived_alias_required = false,
      .predicate_power = power::kPredicate,
      .is_power = power::kIs,
      .date_keywords = true,
@@ -221,6 +249,7 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .adjacent_strings = true,
      .hex_numbers = false,
      .digit_separators = false,
+     .number_suffixes = true,
      .double_colon_cast = true,
      .ilike = true,
      .subscripts = true,
@@ -236,6 +265,7 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .arrow_lambdas = true,
      .typed_lambdas = false,
      .keyword_lambdas = false,
+     .exists_function = true,
      .quantified_compare = false,
      .like_any = true,
      .similar_to = false,
@@ -245,8 +275,13 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .postfix_null = false,
      .extract_string = false,
      .extract_comma = false,
+     .parse_calls = false,
+     .json_constructors = false,
      .set_minus = true,
-     .values_lists = false,
+     .values_lists = ValuesList::Query,
+     .bare_table_functions = true,
+     .function_column_aliases = true,
+     .derived_alias_required = false,
      .predicate_power = power::kSparkPredicate,
      .is_power = power::kSparkPredicate,
      .date_keywords = true,
@@ -274,6 +309,7 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .adjacent_strings = false,
      .hex_numbers = false,
      .digit_separators = false,
+     .number_suffixes = false,
      .double_colon_cast = true,
      .ilike = true,
      .subscripts = true,
@@ -289,6 +325,7 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .arrow_lambdas = true,
      .typed_lambdas = true,
      .keyword_lambdas = false,
+     .exists_function = false,
      .quantified_compare = true,
      .like_any = true,
      .similar_to = false,
@@ -298,8 +335,13 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .postfix_null = false,
      .extract_string = true,
      .extract_comma = true,
+     .parse_calls = false,
+     .json_constructors = false,
      .set_minus = true,
-     .values_lists = false,
+     .values_lists = ValuesList::FromOnly,
+     .bare_table_functions = false,
+     .function_column_aliases = false,
+     .derived_alias_required = false,
      .predicate_power = power::kPredicate,
      .is_power = power::kIs,
      .date_keywords = true,
@@ -327,6 +369,7 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .adjacent_strings = false,
      .hex_numbers = true,
      .digit_separators = false,
+     .number_suffixes = false,
      .double_colon_cast = false,
      .ilike = false,
      .subscripts = false,
@@ -342,6 +385,7 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .arrow_lambdas = false,
      .typed_lambdas = false,
      .keyword_lambdas = false,
+     .exists_function = false,
      .quantified_compare = true,
      .like_any = false,
      .similar_to = false,
@@ -351,8 +395,13 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
      .postfix_null = false,
      .extract_string = false,
      .extract_comma = false,
+     .parse_calls = true,
+     .json_constructors = true,
      .set_minus = false,
-     .values_lists = false,
+     .values_lists = ValuesList::FromOnly,
+     .bare_table_functions = true,
+     .function_column_aliases = false,
+     .derived_alias_required = true,
      .predicate_power = power::kPredicate,
      .is_power = power::kIs,
      .date_keywords = false,
@@ -369,6 +418,31 @@ inline constexpr std::array<DialectInfo, 5> kDialects{{
 static_assert(kDialects.size() == static_cast<std::size_t>(Dialect::TSql) + 1 &&
                   std::ranges::none_of(kDialects, [](const DialectInfo& d) { return d.name.empty(); }),
               "one row per dialect");
+
+// A set of dialects, one bit per `Dialect`: how every table of the grammar
+// (operators, joins, special forms, date parts) says where a row applies.
+using Dialects = std::uint8_t;
+static_assert(kDialects.size() <= 8 * sizeof(Dialects), "a bit of Dialects for every dialect");
+constexpr Dialects bit(Dialect d) {
+  return static_cast<Dialects>(1u << static_cast<unsigned>(d));
+}
+inline constexpr Dialects kDuck = bit(Dialect::DuckDb);
+inline constexpr Dialects kPg = bit(Dialect::Postgres);
+inline constexpr Dialects kDbx = bit(Dialect::Databricks);
+inline constexpr Dialects kSnow = bit(Dialect::Snowflake);
+inline constexpr Dialects kTsql = bit(Dialect::TSql);
+inline constexpr Dialects kEvery = static_cast<Dialects>((1u << kDialects.size()) - 1);
+constexpr bool has(Dialects set, Dialect d) {
+  return (set & bit(d)) != 0;
+}
+
+// Every dialect, in the order of the enumeration: what loops over all of them
+// walk, so that none is left out.
+inline constexpr auto kAllDialects = [] {
+  std::array<Dialect, kDialects.size()> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<Dialect>(i);
+  return out;
+}();
 
 inline constexpr const DialectInfo& dialect_info(Dialect d) {
   return kDialects[static_cast<std::size_t>(d)];

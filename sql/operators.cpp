@@ -1,6 +1,8 @@
 #include "sql/operators.hpp"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "sql/token.hpp"
@@ -69,6 +71,8 @@ constexpr InfixOperator kInfix[] = {
     {"~~", BinaryOp::LikeOp, kOther, kPgDuck},
     {"!~~", BinaryOp::NotLikeOp, kOther, kPgDuck},
     {"^@", BinaryOp::StartsWith, kOther, kPgDuck},
+    // Between two (start, end) pairs only, so it binds to them before anything else.
+    {"OVERLAPS", BinaryOp::PeriodOverlaps, kPostfix, kPg},
 };
 
 constexpr PrefixOperator kPrefix[] = {
@@ -96,17 +100,37 @@ constexpr Punctuation kPunctuation[] = {
     {"||", kTsql},
     {"=>", kEvery},
     {":=", kPgDuck},
-    {":", kDuck | kPg | kDbx | kSnow},  // slices and paths; the parser decides where
-    {"->", kDbx | kSnow},               // lambdas
+    {":", kEvery},         // slices, paths and JSON_OBJECT's members; the parser decides where
+    {"->", kDbx | kSnow},  // lambdas
     {"{", kDuck | kSnow},
     {"}", kDuck | kSnow},
 };
 
-bool is_keyword_spelling(std::string_view s) {
+constexpr bool is_keyword_spelling(std::string_view s) {
   return !s.empty() && s.front() >= 'A' && s.front() <= 'Z';
 }
 
-constexpr std::size_t kBinaryOps = static_cast<std::size_t>(BinaryOp::StartsWith) + 1;
+// The shortest and longest keyword spellings of a table: a word outside that
+// range is no keyword operator without looking at the rows.
+struct Lengths {
+  std::size_t shortest = ~std::size_t{0};
+  std::size_t longest = 0;
+  constexpr bool holds(std::size_t n) const { return n >= shortest && n <= longest; }
+};
+template <typename Row, std::size_t N>
+constexpr Lengths keyword_lengths(const Row (&rows)[N]) {
+  Lengths out;
+  for (const Row& row : rows) {
+    if (!is_keyword_spelling(row.spelling)) continue;
+    out.shortest = std::min(out.shortest, row.spelling.size());
+    out.longest = std::max(out.longest, row.spelling.size());
+  }
+  return out;
+}
+constexpr Lengths kInfixKeywords = keyword_lengths(kInfix);
+constexpr Lengths kPrefixKeywords = keyword_lengths(kPrefix);
+
+constexpr std::size_t kBinaryOps = static_cast<std::size_t>(BinaryOp::PeriodOverlaps) + 1;
 constexpr std::size_t kUnaryOps = static_cast<std::size_t>(UnaryOp::Abs) + 1;
 
 // Every operator has a row, so every node prints.
@@ -190,9 +214,10 @@ DialectOperators arrange(Dialect dialect) {
 }
 
 const DialectOperators& operators_of(Dialect dialect) {
-  static const std::array<DialectOperators, 5> tables{arrange(Dialect::DuckDb), arrange(Dialect::Postgres),
-                                                      arrange(Dialect::Databricks), arrange(Dialect::Snowflake),
-                                                      arrange(Dialect::TSql)};
+  static const auto tables = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<DialectOperators, sizeof...(I)>{arrange(kAllDialects[I])...};
+  }
+  (std::make_index_sequence<kAllDialects.size()>{});
   return tables[static_cast<std::size_t>(dialect)];
 }
 
@@ -205,8 +230,7 @@ const std::vector<Symbol>& symbols_from(std::string_view text, Dialect dialect) 
 const InfixOperator* find_infix(std::string_view text, bool keyword, Dialect dialect) {
   if (text.empty()) return nullptr;
   if (keyword) {
-    // The keyword operators: OR, XOR, AND, DIV.
-    if (text.size() < 2 || text.size() > 3) return nullptr;
+    if (!kInfixKeywords.holds(text.size())) return nullptr;
     for (const InfixOperator& row : kInfix) {
       if (is_keyword_spelling(row.spelling) && has(row.dialects, dialect) && equals_keyword(text, row.spelling)) {
         return &row;
@@ -224,7 +248,7 @@ const InfixOperator* find_infix(std::string_view text, bool keyword, Dialect dia
 const PrefixOperator* find_prefix(std::string_view text, bool keyword, Dialect dialect) {
   if (text.empty()) return nullptr;
   if (keyword) {
-    if (text.size() != 3) return nullptr;  // NOT
+    if (!kPrefixKeywords.holds(text.size())) return nullptr;
     for (const PrefixOperator& row : kPrefix) {
       if (is_keyword_spelling(row.spelling) && has(row.dialects, dialect) && equals_keyword(text, row.spelling)) {
         return &row;

@@ -21,21 +21,6 @@
 
 namespace tarvex::sql {
 
-// A set of dialects, one bit per `Dialect`.
-using Dialects = std::uint8_t;
-constexpr Dialects bit(Dialect d) {
-  return static_cast<Dialects>(1u << static_cast<unsigned>(d));
-}
-inline constexpr Dialects kDuck = bit(Dialect::DuckDb);
-inline constexpr Dialects kPg = bit(Dialect::Postgres);
-inline constexpr Dialects kDbx = bit(Dialect::Databricks);
-inline constexpr Dialects kSnow = bit(Dialect::Snowflake);
-inline constexpr Dialects kTsql = bit(Dialect::TSql);
-inline constexpr Dialects kEvery = kDuck | kPg | kDbx | kSnow | kTsql;
-constexpr bool has(Dialects set, Dialect d) {
-  return (set & bit(d)) != 0;
-}
-
 struct InfixOperator {
   std::string_view spelling;  // a symbol, or an upper-case keyword
   BinaryOp op;

@@ -1,8 +1,10 @@
 #include "sql/parser.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "core/ascii.hpp"
+#include "sql/joins.hpp"
 #include "sql/operators.hpp"
 #include "sql/token.hpp"
 
@@ -30,6 +32,17 @@ template <std::size_t N>
 bool word_in(const std::array<std::string_view, N>& words, std::string_view w) {
   for (std::string_view k : words) {
     if (equals_keyword(w, k)) return true;
+  }
+  return false;
+}
+
+// A word of some join, in any dialect: such a word after a table is never
+// its alias, so that a join the dialect lacks is refused rather than misread.
+bool is_join_word(std::string_view w) {
+  for (const JoinForm& form : kJoinForms) {
+    for (std::string_view k : form.words) {
+      if (!k.empty() && equals_keyword(w, k)) return true;
+    }
   }
   return false;
 }
@@ -203,12 +216,13 @@ class Parser {
     return t.kind == TokenKind::QuotedName || (t.kind == TokenKind::Word && !word_in(kReserved, t.text));
   }
   bool is_alias_token(const Token& t) const {
-    return t.kind == TokenKind::QuotedName ||
-           (t.kind == TokenKind::Word && !word_in(kReserved, t.text) && !word_in(kClauseWords, t.text));
+    return t.kind == TokenKind::QuotedName || (t.kind == TokenKind::Word && !word_in(kReserved, t.text) &&
+                                               !word_in(kClauseWords, t.text) && !is_join_word(t.text));
   }
   bool starts_query(std::size_t ahead) const {
     const Token& t = peek(ahead);
-    return t.is_keyword("SELECT") || t.is_keyword("WITH") || (d_.values_lists && t.is_keyword("VALUES"));
+    return t.is_keyword("SELECT") || t.is_keyword("WITH") ||
+           (d_.values_lists == ValuesList::Query && t.is_keyword("VALUES"));
   }
 
   Ident ident_of(const Token& t) const {
@@ -317,8 +331,9 @@ class Parser {
     }
     if (t.kind != TokenKind::Word) return {};
     if (const InfixOperator* op = find_infix(t.text, true, dialect_)) {
-      if (op->op != BinaryOp::Xor || d_.xor_operator) return {InfixKind::Binary, op->power, op};
-      return {};
+      if (op->op == BinaryOp::Xor && !d_.xor_operator) return {};
+      if (op->op == BinaryOp::PeriodOverlaps && !is_period(left)) return {};
+      return {InfixKind::Binary, op->power, op};
     }
     if (t.is_keyword("IS")) return {InfixKind::Is, d_.is_power};
     if (d_.postfix_null && (t.is_keyword("ISNULL") || t.is_keyword("NOTNULL"))) {
@@ -372,8 +387,21 @@ class Parser {
     return nullptr;
   }
 
+  // A (start, end) pair, the operand of OVERLAPS.
+  static bool is_period(const Expr& e) {
+    const Tuple* pair = e.as<Tuple>();
+    return pair != nullptr && pair->items.size() == 2;
+  }
+
   ExprPtr parse_binary(ExprPtr left, const InfixOperator& row) {
     advance();
+    if (row.op == BinaryOp::PeriodOverlaps) {
+      if (!peek().is_symbol("(")) return fail_expr("(");
+      ExprPtr right = parse_parenthesised();
+      if (!right) return nullptr;
+      if (!is_period(*right)) return fail_expr("a (start, end) pair after OVERLAPS");
+      return make(Binary{row.op, std::move(left), std::move(right)});
+    }
     if (d_.quantified_compare && is_comparison(row.op) &&
         (peek().is_keyword("ANY") || peek().is_keyword("SOME") || peek().is_keyword("ALL")) && peek(1).is_symbol("(")) {
       Quantified q{std::move(left), row.op, Quantifier::Any, nullptr};
@@ -595,9 +623,13 @@ class Parser {
       return make(Unary{op->op, std::move(operand)});
     }
     if (t.is_keyword("CASE")) return parse_case();
-    if ((t.is_keyword("CAST") || t.is_keyword("TRY_CAST")) && next.is_symbol("(")) return parse_cast();
+    if ((t.is_keyword("CAST") || t.is_keyword("TRY_CAST") ||
+         (d_.parse_calls && (t.is_keyword("PARSE") || t.is_keyword("TRY_PARSE")))) &&
+        next.is_symbol("(")) {
+      return parse_cast();
+    }
     if (t.is_keyword("EXTRACT") && next.is_symbol("(")) return parse_extract();
-    if (t.is_keyword("EXISTS") && next.is_symbol("(")) {
+    if (t.is_keyword("EXISTS") && next.is_symbol("(") && !(d_.exists_function && !starts_query(2))) {
       advance();
       advance();
       Exists e{parse_query()};
@@ -695,10 +727,19 @@ class Parser {
 
   ExprPtr parse_cast() {
     Cast c;
-    c.kind = advance().is_keyword("CAST") ? CastKind::Cast : CastKind::TryCast;
+    const Token& word = advance();
+    c.kind = word.is_keyword("CAST")       ? CastKind::Cast
+             : word.is_keyword("TRY_CAST") ? CastKind::TryCast
+             : word.is_keyword("PARSE")    ? CastKind::Parse
+                                           : CastKind::TryParse;
     advance();
     c.operand = parse_expr(kNone);
-    if (!c.operand || !expect_keyword("AS") || !parse_data_type(c.type.text) || !expect_symbol(")")) return nullptr;
+    if (!c.operand || !expect_keyword("AS") || !parse_data_type(c.type.text)) return nullptr;
+    if ((c.kind == CastKind::Parse || c.kind == CastKind::TryParse) && accept_keyword("USING")) {
+      c.culture = parse_expr(kNone);
+      if (!c.culture) return nullptr;
+    }
+    if (!expect_symbol(")")) return nullptr;
     return make(std::move(c));
   }
 
@@ -958,6 +999,9 @@ class Parser {
       if (!expect_symbol(")")) return nullptr;
       return finish_call(std::move(f));
     }
+    if (const JsonConstructor json = json_constructor(f.name); json != JsonConstructor::None) {
+      return finish_json_constructor(std::move(f), json);
+    }
     if (accept_keyword("DISTINCT")) {
       f.quantifier = Quantifier::Distinct;
     } else if (accept_keyword("ALL")) {
@@ -966,6 +1010,48 @@ class Parser {
     if (!parse_arguments(f)) return nullptr;
     if (peek().is_keyword("ORDER") && !parse_order_by(f.order_by)) return nullptr;
     f.args_null_treatment = parse_null_treatment();
+    if (!expect_symbol(")")) return nullptr;
+    return finish_call(std::move(f));
+  }
+
+  enum class JsonConstructor : std::uint8_t { None, Object, Array };
+  JsonConstructor json_constructor(const std::vector<Ident>& name) const {
+    if (!d_.json_constructors || name.size() != 1 || name.front().quote != Quote::None) return JsonConstructor::None;
+    if (equals_keyword(name.front().value, "JSON_OBJECT")) return JsonConstructor::Object;
+    if (equals_keyword(name.front().value, "JSON_ARRAY")) return JsonConstructor::Array;
+    return JsonConstructor::None;
+  }
+
+  // NULL ON NULL or ABSENT ON NULL, when it follows.
+  JsonNull parse_json_null() {
+    if (!(peek().is_keyword("NULL") || peek().is_keyword("ABSENT")) || !peek(1).is_keyword("ON") ||
+        !peek(2).is_keyword("NULL")) {
+      return JsonNull::None;
+    }
+    JsonNull n = advance().is_keyword("NULL") ? JsonNull::NullOnNull : JsonNull::AbsentOnNull;
+    advance();
+    advance();
+    return n;
+  }
+
+  // The members (key: value) or values after "(" and the closing NULL clause.
+  ExprPtr finish_json_constructor(Function f, JsonConstructor kind) {
+    f.json_null = parse_json_null();
+    if (f.json_null == JsonNull::None) {
+      do {
+        FunctionArg arg;
+        arg.value = parse_expr(kNone);
+        if (!arg.value) return nullptr;
+        if (kind == JsonConstructor::Object) {
+          if (!expect_symbol(":")) return nullptr;
+          arg.key = std::move(arg.value);
+          arg.value = parse_expr(kNone);
+          if (!arg.value) return nullptr;
+        }
+        f.args.push_back(std::move(arg));
+      } while (accept_symbol(","));
+      f.json_null = parse_json_null();
+    }
     if (!expect_symbol(")")) return nullptr;
     return finish_call(std::move(f));
   }
@@ -1320,14 +1406,7 @@ class Parser {
 
   // One SELECT without ORDER BY and what follows it, or a VALUES list.
   bool parse_query_term(Select& q) {
-    if (d_.values_lists && accept_keyword("VALUES")) {
-      do {
-        std::vector<ExprPtr> row;
-        if (!expect_symbol("(") || !parse_expr_list(row) || !expect_symbol(")")) return false;
-        q.values.push_back(std::move(row));
-      } while (accept_symbol(","));
-      return true;
-    }
+    if (d_.values_lists == ValuesList::Query && peek().is_keyword("VALUES")) return parse_values(q);
     if (!expect_keyword("SELECT")) return false;
     if (accept_keyword("DISTINCT")) {
       q.quantifier = Quantifier::Distinct;
@@ -1362,22 +1441,17 @@ class Parser {
         if (!parse_table_factor(from.table)) return false;
         while (true) {
           Join join;
-          if (!parse_join_kind(join.kind)) {
+          if (!parse_join_kind(join)) {
             if (failed_) return false;
             break;
           }
           if (!parse_table_factor(join.table)) return false;
-          if (join.kind != JoinKind::Cross) {
+          if (join_form(join.kind).condition && !join.natural) {
             if (accept_keyword("ON")) {
               join.on = parse_expr(kNone);
               if (!join.on) return false;
             } else if (accept_keyword("USING")) {
-              if (!expect_symbol("(")) return false;
-              do {
-                if (!is_name_token(peek())) return fail("identifier");
-                join.using_columns.push_back(ident_of(advance()));
-              } while (accept_symbol(","));
-              if (!expect_symbol(")")) return false;
+              if (!expect_symbol("(") || !parse_name_list(join.using_columns)) return false;
             } else {
               return fail("ON");
             }
@@ -1402,6 +1476,26 @@ class Parser {
     return true;
   }
 
+  // VALUES (..), (..) (the VALUES keyword is next).
+  bool parse_values(Select& q) {
+    advance();
+    do {
+      std::vector<ExprPtr> row;
+      if (!expect_symbol("(") || !parse_expr_list(row) || !expect_symbol(")")) return false;
+      q.values.push_back(std::move(row));
+    } while (accept_symbol(","));
+    return true;
+  }
+
+  // name, ... ) after the opening parenthesis.
+  bool parse_name_list(std::vector<Ident>& out) {
+    do {
+      if (!is_name_token(peek())) return fail("identifier");
+      out.push_back(ident_of(advance()));
+    } while (accept_symbol(","));
+    return expect_symbol(")");
+  }
+
   // [AS] name; absent when the next token cannot be an alias.
   bool parse_alias(std::optional<Ident>& alias) {
     if (accept_keyword("AS")) {
@@ -1413,49 +1507,99 @@ class Parser {
     return true;
   }
 
+  // A table, (query) or (VALUES ..), or a table function, each with its
+  // alias and, where the source takes them, the alias's column names.
   bool parse_table_factor(TableFactor& table) {
-    if (peek().is_symbol("(") && starts_query(1)) {
+    bool derived = false;
+    if (peek().is_symbol("(") && (starts_query(1) || peek(1).is_keyword("VALUES"))) {
       advance();
-      Subquery q{parse_query()};
-      if (!q.query || !expect_symbol(")")) return false;
-      table.subquery = make(std::move(q));
+      Subquery q;
+      // Where VALUES is no query of its own, the list stands alone here.
+      if (d_.values_lists != ValuesList::Query && peek().is_keyword("VALUES")) {
+        q.query = std::make_unique<Select>();
+        if (!parse_values(*q.query)) return false;
+      } else {
+        q.query = parse_query();
+        if (!q.query) return false;
+      }
+      if (!expect_symbol(")")) return false;
+      table.source = make(std::move(q));
+      derived = true;
     } else {
-      if (!is_name_token(peek())) return fail("table name");
-      table.name.push_back(ident_of(advance()));
+      const Token& first = peek();
+      if (!is_name_token(first) || (first.kind == TokenKind::Word && word_in(kClauseWords, first.text))) {
+        return fail("table name");
+      }
+      std::vector<Ident> name;
+      name.push_back(ident_of(advance()));
       while (peek().is_symbol(".")) {
         advance();
         if (!is_word_or_quoted(peek())) return fail("identifier");
-        table.name.push_back(ident_of(advance()));
+        name.push_back(ident_of(advance()));
+      }
+      if (peek().is_symbol("(")) {
+        // Snowflake takes a table function only inside TABLE(..).
+        if (!d_.bare_table_functions &&
+            !(name.size() == 1 && name.front().quote == Quote::None && equals_keyword(name.front().value, "TABLE"))) {
+          return fail("a table name or TABLE(..)");
+        }
+        table.source = parse_function(std::move(name));
+        if (!table.source) return false;
+      } else {
+        table.name = std::move(name);
       }
     }
-    return parse_alias(table.alias);
+    if (derived && d_.derived_alias_required && !peek().is_keyword("AS") && !is_alias_token(peek())) {
+      return fail("AS and an alias");
+    }
+    if (!parse_alias(table.alias)) return false;
+    const bool columns_here = derived || (table.source && d_.function_column_aliases);
+    if (table.alias && columns_here && accept_symbol("(") && !parse_name_list(table.columns)) return false;
+    // SQL Server has no names of its own for the columns of a VALUES list.
+    if (derived && d_.derived_alias_required && table.columns.empty() &&
+        !table.source->as<Subquery>()->query->values.empty()) {
+      return fail("(column names)");
+    }
+    return true;
   }
 
-  // Consumes a join keyword run and reports its kind; false when none follows.
-  bool parse_join_kind(JoinKind& kind) {
-    const Token& t = peek();
-    if (t.is_keyword("JOIN")) {
-      advance();
-      kind = JoinKind::Plain;
+  // Consumes the words of a join up to JOIN and records its kind; false when
+  // no join follows (or, with the failure recorded, when a join of another
+  // dialect does).
+  bool parse_join_kind(Join& join) {
+    std::size_t k = 0;
+    if (peek().is_keyword("NATURAL")) {
+      if (!has(kNaturalJoins, dialect_)) return fail("a join of this dialect");
+      join.natural = true;
+      k = 1;
+    }
+    std::size_t partial = 0;  // the words of a join of the dialect without their JOIN
+    for (const JoinForm& form : kJoinForms) {
+      std::size_t n = k;
+      bool words = true;
+      for (std::string_view w : form.words) {
+        if (w.empty()) break;
+        words = words && peek(n).is_keyword(w);
+        ++n;
+      }
+      if (!words) continue;
+      if (form.outer && peek(n).is_keyword("OUTER")) ++n;
+      const bool ours = has(form.dialects, dialect_) && (!join.natural || form.natural);
+      if (!peek(n).is_keyword("JOIN")) {
+        if (ours && n > 0) partial = std::max(partial, n);
+        continue;
+      }
+      if (!ours) break;
+      join.kind = form.kind;
+      for (std::size_t i = 0; i <= n; ++i) advance();
       return true;
     }
-    if (t.is_keyword("INNER")) {
-      kind = JoinKind::Inner;
-    } else if (t.is_keyword("LEFT")) {
-      kind = JoinKind::Left;
-    } else if (t.is_keyword("RIGHT")) {
-      kind = JoinKind::Right;
-    } else if (t.is_keyword("FULL")) {
-      kind = JoinKind::Full;
-    } else if (t.is_keyword("CROSS")) {
-      kind = JoinKind::Cross;
-    } else {
-      return false;
+    if (partial != 0) {
+      for (std::size_t i = 0; i < partial; ++i) advance();
+      return fail("JOIN");
     }
-    advance();
-    if (kind == JoinKind::Left || kind == JoinKind::Right || kind == JoinKind::Full) accept_keyword("OUTER");
-    // A missing JOIN is recorded as the failure, which the caller checks.
-    return expect_keyword("JOIN");
+    if (k == 1 || (peek().kind == TokenKind::Word && is_join_word(peek().text))) return fail("a join of this dialect");
+    return false;
   }
 
   std::string_view text_;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "sql/joins.hpp"
 #include "sql/operators.hpp"
 
 namespace tarvex::sql {
@@ -393,11 +394,16 @@ class Printer {
     out_ += " END";
   }
   void print(const Cast& n) {
-    // Only CAST and TRY_CAST get here; :: is a chain node.
-    out_ += n.kind == CastKind::TryCast ? "TRY_CAST(" : "CAST(";
+    // :: is a chain node and never gets here.
+    static constexpr std::string_view kOpen[] = {"CAST(", "TRY_CAST(", "", "PARSE(", "TRY_PARSE("};
+    out_ += kOpen[static_cast<int>(n.kind)];
     expr(*n.operand);
     out_ += " AS ";
     out_ += n.type.text;
+    if (n.culture) {
+      out_ += " USING ";
+      expr(*n.culture);
+    }
     out_.push_back(')');
   }
   void print(const Extract& n) {
@@ -598,7 +604,15 @@ class Printer {
           print_ident(out_, *a.name);
           out_ += a.arrow == ArgArrow::ColonEquals ? " := " : " => ";
         }
+        if (a.key) {
+          expr(*a.key);
+          out_ += ": ";
+        }
         expr(*a.value);
+      }
+      if (n.json_null != JsonNull::None) {
+        if (!n.args.empty()) out_.push_back(' ');
+        out_ += n.json_null == JsonNull::NullOnNull ? "NULL ON NULL" : "ABSENT ON NULL";
       }
       if (!n.order_by.empty()) {
         out_.push_back(' ');
@@ -637,12 +651,17 @@ class Printer {
   }
 
   void table(const TableFactor& t) {
-    if (t.subquery) {
-      expr(*t.subquery);
+    if (t.source) {
+      expr(*t.source);
     } else {
       print_name(out_, t.name);
     }
     alias(t.alias);
+    if (!t.columns.empty()) {
+      out_.push_back('(');
+      print_name_list(t.columns);
+      out_.push_back(')');
+    }
   }
 
   void select(const Select& q) {
@@ -719,9 +738,13 @@ class Printer {
       out_ += i ? ", " : " FROM ";
       table(q.from[i].table);
       for (const Join& j : q.from[i].joins) {
-        static constexpr std::string_view kJoins[] = {" JOIN ",       " INNER JOIN ", " LEFT JOIN ",
-                                                      " RIGHT JOIN ", " FULL JOIN ",  " CROSS JOIN "};
-        out_ += kJoins[static_cast<int>(j.kind)];
+        out_ += j.natural ? " NATURAL " : " ";
+        for (std::string_view word : join_form(j.kind).words) {
+          if (word.empty()) break;
+          out_ += word;
+          out_.push_back(' ');
+        }
+        out_ += "JOIN ";
         table(j.table);
         if (j.on) {
           out_ += " ON ";

@@ -171,7 +171,9 @@ class Tokenizer {
       while (is_digit(at(i_)) || (d_.digit_separators && at(i_) == '_' && is_digit(at(i_ + 1)))) ++i_;
     };
     digits();
+    bool integral = true;
     if (at(i_) == '.') {
+      integral = false;
       ++i_;
       digits();
     }
@@ -180,10 +182,26 @@ class Tokenizer {
       std::size_t k = i_ + 1;
       if (at(k) == '+' || at(k) == '-') ++k;
       if (is_digit(at(k))) {
+        integral = false;
         i_ = k;
         digits();
       }
     }
+    if (d_.number_suffixes) i_ += type_suffix(integral);
+  }
+
+  // The length of the type letters that end a number here (BD, D, F, and
+  // for integers L, S, Y), or 0; letters that run on into a word are none.
+  std::size_t type_suffix(bool integral) const {
+    const unsigned char a = at(i_) & 0xDF;
+    const unsigned char b = at(i_ + 1) & 0xDF;
+    std::size_t n = 0;
+    if (a == 'B' && b == 'D') {
+      n = 2;
+    } else if (a == 'D' || a == 'F' || (integral && (a == 'L' || a == 'S' || a == 'Y'))) {
+      n = 1;
+    }
+    return n != 0 && !is_word_part(at(i_ + n)) ? n : 0;
   }
 
   std::optional<std::string> next(Token& t) {

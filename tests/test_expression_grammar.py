@@ -193,6 +193,10 @@ MEANING_TEXTS = {
         "0x1F + 1_000", "TIMESTAMP WITH TIME ZONE '2024-01-01 00:00:00+00'", "f(a := 1, b => 2)",
         "a = b IS NULL", "NOT a IS NULL", "- - a", "a - (b - c)", "NOT (a AND b)", "a % b ^ c", "a ^ -b",
         "(a ^ b) ^ c", "a ^ (b ^ c)", "a || (b || c)", "@ -a", "x NOT BETWEEN 1 AND 2 = y",
+        "(a, b) OVERLAPS (c, d)", "x = (a, b) OVERLAPS (c, d) AND y",
+        "EXISTS (SELECT 1 FROM unnest(tags) AS t(tag) WHERE tag = 'x')",
+        "x IN (SELECT v.a FROM (VALUES (1), (2)) AS v(a))", "x IN (SELECT s.a FROM (SELECT 1 AS a) s)",
+        "EXISTS (SELECT 1 FROM t NATURAL FULL OUTER JOIN u JOIN w USING (a))",
     ],
     "duckdb": [
         "a || b + c", "a // 2 * 3", "2 * 3 ** 2", "a & b | c", "~ a + 1", "a -> 'x' ->> 'y' = 'z'",
@@ -204,6 +208,11 @@ MEANING_TEXTS = {
         "EXTRACT('year' FROM ts) + POSITION('a' IN b)", "ARRAY[1, 2][1]",
         "a ** (b ** c)", "a // (b // c)", "~ (a + b)", "(~ a) + b", "a -> ('k' || 'j')", "(a -> 'k') || 'j'",
         "-a ** 2", "(-a) ** 2", "a IS NULL -> 'k'", "[1][1:2][1]",
+        "EXISTS (SELECT 1 FROM t ASOF JOIN u ON t.a >= u.a)", "EXISTS (SELECT 1 FROM t ASOF LEFT JOIN u USING (a))",
+        "EXISTS (SELECT 1 FROM t POSITIONAL JOIN u)", "EXISTS (SELECT 1 FROM t SEMI JOIN u ON t.a = u.a)",
+        "EXISTS (SELECT 1 FROM t ANTI JOIN u USING (a))", "EXISTS (SELECT 1 FROM t NATURAL LEFT JOIN u)",
+        "EXISTS (SELECT 1 FROM unnest(tags) AS t(tag) WHERE tag = 'x')",
+        "x IN (SELECT v.a FROM (VALUES (1), (2)) AS v(a))", "x IN (SELECT s.a FROM (SELECT 1 AS a) s)",
     ],
 }
 

@@ -12,8 +12,6 @@
 namespace tarvex::sql {
 namespace {
 
-constexpr Dialect kAll[] = {Dialect::DuckDb, Dialect::Postgres, Dialect::Databricks, Dialect::Snowflake, Dialect::TSql};
-
 struct Row {
   Dialects accepted;  // read, and printed as `printed`, in these
   const char* text;
@@ -24,7 +22,7 @@ struct Row {
 void check_rows(const Row* rows, std::size_t n) {
   for (std::size_t r = 0; r < n; ++r) {
     const Row& row = rows[r];
-    for (Dialect d : kAll) {
+    for (Dialect d : kAllDialects) {
       auto parsed = parse_expression(row.text, d);
       if (has(row.accepted, d)) {
         if (!parsed) {
@@ -199,7 +197,73 @@ TEST(Grammar, SetOperationsAndValuesInNestedQueries) {
        "x IN (SELECT a FROM t UNION (SELECT b FROM u ORDER BY b LIMIT 1) ORDER BY 1)"},
       {kEvery, "x in (with w as (select a from t) select a from w)",
        "x IN (WITH w AS (SELECT a FROM t) SELECT a FROM w)"},
-      {kPgDuck, "x in (values (1), (2))", "x IN (VALUES (1), (2))", kTsql},
+      // Snowflake and SQL Server take VALUES only as a source of FROM.
+      {kPgDuck | kDbx, "x in (values (1), (2))", "x IN (VALUES (1), (2))", kSnow | kTsql},
+      {kPgDuck | kDbx, "exists (values (1))", "EXISTS (VALUES (1))", kSnow | kTsql},
+  };
+  CHECK_ROWS(rows);
+}
+
+TEST(Grammar, TypedNumbersKeywordCallsAndPeriods) {
+  const Row rows[] = {
+      {kDbx, "0D + 1.5d + 10L + 5S + 2Y + 1.5BD + 1.5F + 1e3D", "0D + 1.5d + 10L + 5S + 2Y + 1.5BD + 1.5F + 1e3D",
+       kPgDuck | kSnow | kTsql},
+      // The integer letters do not end a fraction, and a letter that runs
+      // on into a word is no type.
+      {0, "1.5L", "", kDbx},
+      {0, "10Lx", "", kDbx},
+      {kDbx, "exists(xs, x -> x > 1) and forall(xs, x -> x > 0)", "exists(xs, x -> x > 1) AND forall(xs, x -> x > 0)",
+       kPgDuck | kSnow | kTsql},
+      {kEvery, "exists (select 1)", "EXISTS (SELECT 1)"},
+      {kPg, "(a, b) overlaps (c, d) and x", "(a, b) OVERLAPS (c, d) AND x", kDuck | kDbx | kSnow | kTsql},
+      {kPg, "x = (a, b) overlaps (c, d)", "x = (a, b) OVERLAPS (c, d)"},
+      {0, "(a, b, c) overlaps (c, d)", "", kPg},
+      {0, "(a, b) overlaps c", "", kPg},
+      {kTsql, "try_parse(x as money using 'en-US') + parse(y as int)",
+       "TRY_PARSE(x AS MONEY USING 'en-US') + PARSE(y AS INT)", kPgDuck | kDbx | kSnow},
+      {kTsql, "json_object('k': v, 'n': 1 + 2 absent on null)", "json_object('k': v, 'n': 1 + 2 ABSENT ON NULL)",
+       kPgDuck | kDbx | kSnow},
+      {kTsql, "json_array('a', null, 2 null on null) + json_object() + json_object(null on null)",
+       "json_array('a', NULL, 2 NULL ON NULL) + json_object() + json_object(NULL ON NULL)"},
+      {0, "json_object('k', v)", "", kTsql},
+  };
+  CHECK_ROWS(rows);
+}
+
+TEST(Grammar, SourcesAndJoinsOfNestedQueries) {
+  const Row rows[] = {
+      {kPgDuck | kDbx, "exists (select 1 from unnest(tags) as t(tag) where tag = 'x')",
+       "EXISTS (SELECT 1 FROM unnest(tags) AS t(tag) WHERE tag = 'x')", kSnow},
+      {kSnow, "exists (select 1 from table(flatten(input => tags)) f where f.value = 'x')",
+       "EXISTS (SELECT 1 FROM table(flatten(input => tags)) AS f WHERE f.value = 'x')"},
+      {kTsql, "exists (select 1 from string_split(tags, ',') as t where t.value = 'x')",
+       "EXISTS (SELECT 1 FROM string_split(tags, ',') AS t WHERE t.value = 'x')"},
+      {0, "exists (select 1 from string_split(tags, ',') as t(v))", "", kTsql},
+      {kEvery, "x in (select s.a from (select 1 as a) s)", "x IN (SELECT s.a FROM (SELECT 1 AS a) AS s)"},
+      {kEvery, "x in (select v.a from (values (1), (2)) as v(a))", "x IN (SELECT v.a FROM (VALUES (1), (2)) AS v(a))"},
+      {kPgDuck | kDbx, "x in (select a from (values (1) union select 2) as v(a))",
+       "x IN (SELECT a FROM (VALUES (1) UNION SELECT 2) AS v(a))", kSnow | kTsql},
+      // SQL Server names every derived table.
+      {kPgDuck | kDbx | kSnow, "x in (select a from (select 1 as a))", "x IN (SELECT a FROM (SELECT 1 AS a))", kTsql},
+      {kDuck, "exists (select 1 from t asof join u on t.a >= u.a asof left join w using (a))",
+       "EXISTS (SELECT 1 FROM t ASOF JOIN u ON t.a >= u.a ASOF LEFT JOIN w USING (a))", kPg | kDbx | kSnow | kTsql},
+      {kDuck, "exists (select 1 from t positional join u)", "EXISTS (SELECT 1 FROM t POSITIONAL JOIN u)",
+       kPg | kDbx | kSnow | kTsql},
+      {kDuck | kDbx, "exists (select 1 from t semi join u on t.a = u.a anti join w on w.a = t.a)",
+       "EXISTS (SELECT 1 FROM t SEMI JOIN u ON t.a = u.a ANTI JOIN w ON w.a = t.a)", kPg | kSnow | kTsql},
+      {kDbx, "exists (select 1 from t left semi join u on t.a = u.a left anti join w on true)",
+       "EXISTS (SELECT 1 FROM t LEFT SEMI JOIN u ON t.a = u.a LEFT ANTI JOIN w ON TRUE)", kDuck | kPg | kSnow | kTsql},
+      {kPgDuck | kDbx | kSnow, "exists (select 1 from t natural join u natural full outer join w)",
+       "EXISTS (SELECT 1 FROM t NATURAL JOIN u NATURAL FULL JOIN w)", kTsql},
+      {kEvery, "exists (select 1 from t a left outer join u b on a.x = b.x cross join w)",
+       "EXISTS (SELECT 1 FROM t AS a LEFT JOIN u AS b ON a.x = b.x CROSS JOIN w)"},
+      // A join word is never an alias: where the dialect lacks the join, it
+      // is refused; written after AS, it is the alias.
+      {0, "exists (select 1 from t lateral (select 1))", "", kEvery},
+      {0, "exists (select 1 from t natural cross join u)", "", kEvery},
+      {0, "exists (select 1 from t natural asof join u)", "", kEvery},
+      {0, "exists (select 1 from t cross apply u)", "", kEvery},
+      {kEvery, "exists (select 1 from t as asof join u on true)", "EXISTS (SELECT 1 FROM t AS asof JOIN u ON TRUE)"},
   };
   CHECK_ROWS(rows);
 }
@@ -293,6 +357,16 @@ TEST(Grammar, NewFormsFailWithAPosition) {
        "sql parser error: Expected: FROM, found: name at Line: 1, Column: 15"},
       {Dialect::Postgres, "x in (select 1 union)",
        "sql parser error: Expected: SELECT, found: ) at Line: 1, Column: 21"},
+      {Dialect::Postgres, "exists (select 1 from t asof join u on true)",
+       "sql parser error: Expected: a join of this dialect, found: asof at Line: 1, Column: 25"},
+      {Dialect::TSql, "exists (select 1 from (values (1)))",
+       "sql parser error: Expected: AS and an alias, found: ) at Line: 1, Column: 35"},
+      {Dialect::TSql, "exists (select 1 from (values (1)) as v)",
+       "sql parser error: Expected: (column names), found: ) at Line: 1, Column: 40"},
+      {Dialect::Snowflake, "exists (select 1 from flatten(input => x))",
+       "sql parser error: Expected: a table name or TABLE(..), found: ( at Line: 1, Column: 30"},
+      {Dialect::Postgres, "(a, b) overlaps (c, d, e)",
+       "sql parser error: Expected: a (start, end) pair after OVERLAPS, found: EOF"},
   };
   for (const Bad& b : bad) {
     auto e = parse_expression(b.text, b.dialect);

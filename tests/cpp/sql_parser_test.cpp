@@ -18,7 +18,7 @@ constexpr sql::Dialect kPg = sql::Dialect::Postgres;
 constexpr sql::Dialect kDbx = sql::Dialect::Databricks;
 constexpr sql::Dialect kSnow = sql::Dialect::Snowflake;
 constexpr sql::Dialect kTsql = sql::Dialect::TSql;
-constexpr sql::Dialect kAll[] = {kDuck, kPg, kDbx, kSnow, kTsql};
+constexpr const auto& kAll = sql::kAllDialects;
 
 // Parses, prints, and checks that the printed text parses to the same tree.
 std::string round_trip(std::string_view text, sql::Dialect d) {
@@ -326,7 +326,7 @@ TEST(Parser, RoundTripHoldsForEveryAcceptedText) {
       if (k) text.push_back(' ');
       text += fragments[rng() % std::size(fragments)];
     }
-    sql::Dialect d = kAll[rng() % 5];
+    sql::Dialect d = kAll[rng() % kAll.size()];
     if (parse_expression(text, d)) {
       ++accepted;
       round_trip(text, d);
