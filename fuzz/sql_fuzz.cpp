@@ -9,8 +9,9 @@
 // parses again, within the nesting limit, to the same tree (so nothing in it,
 // a string, a key or a name, can end early and let the rest of the text read
 // as more SQL); a qualified expression, with its filters applied, prints as
-// text that parses again to the same print (or is refused only for its
-// nesting, which the rewrite deepens and the renderer refuses).
+// text that parses again to the same print (or, with filters, is refused
+// only for its nesting, which their rewrite deepens and the renderer
+// refuses).
 #include <cstdint>
 #include <string>
 
@@ -70,11 +71,12 @@ void check_round_trip(const sql::Expr& tree, const std::string& printed, std::st
               printed + "\n    reprinted: " + reprinted + "\n    from: " + std::string(origin));
 }
 
-// print(parse(printed)) == printed, unless refused for its nesting.
-void check_reprint(const std::string& printed, std::string_view origin) {
+// print(parse(printed)) == printed, unless refused for its nesting where the
+// metric filters deepened it.
+void check_reprint(const std::string& printed, bool tolerate_nesting, std::string_view origin) {
   auto again = sql::parse_expression(printed, dialect);
   if (!again) {
-    if (is_nesting_refusal(again.error())) return;
+    if (tolerate_nesting && is_nesting_refusal(again.error())) return;
     fuzz::fail("printed expression does not parse again",
                again.error() + "\n    printed: " + printed + "\n    from: " + std::string(origin));
   }
@@ -113,6 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   fuzz::check(parsed.has_value(), "an expression that does not parse was qualified");
-  check_reprint(sql::print_expression(**qualified, dialect), input);
+  check_reprint(sql::print_expression(**qualified, dialect), parts.size() > 1, input);
   return 0;
 }

@@ -70,7 +70,9 @@ void append_table_source(std::string& out, const Model& model, sql::Dialect dial
 // keep an OR filter whole beside the others. So a text within the parser's
 // nesting limit can print past it, and the engine (or anyone who reads the
 // SQL back) would refuse what we return. The printed text is read back by
-// the parser that owns the limit; the parser's refusal is the error.
+// the parser that owns the limit; the parser's refusal is the error. A
+// parsed expression that no rewrite touched needs no reading back: its print
+// reads back as itself (the SQL fuzz targets hold the printer to that).
 std::optional<std::string> read_back_failure(std::string_view printed, sql::Dialect dialect) {
   auto again = sql::parse_expression(printed, dialect);
   if (again) return std::nullopt;
@@ -188,8 +190,10 @@ class Renderer {
     if (!expr) return std::move(expr.error());
     std::string item;
     sql::print_expression(item, **expr, dialect_);
-    if (auto failure = read_back_failure(item, dialect_)) {
-      return PlanError::bad_expression(metric.expr, std::move(*failure));
+    if (!metric.filters.empty()) {
+      if (auto failure = read_back_failure(item, dialect_)) {
+        return PlanError::bad_expression(metric.expr, std::move(*failure));
+      }
     }
     item += " AS ";
     quote(item, metric.name);
@@ -228,6 +232,7 @@ class Renderer {
     }
     const sql::ExprPtr combined = and_all(std::move(conditions));
     sql::print_expression(where, *combined, dialect_);
+    if (query_.filters.size() < 2) return where;
     if (auto failure = read_back_failure(where, dialect_)) {
       return std::unexpected(
           PlanError::bad_expression(query_.filters[too_deep_filter(*combined)], std::move(*failure)));
@@ -241,7 +246,6 @@ class Renderer {
   // it there. Only run once the whole condition failed to read back.
   std::size_t too_deep_filter(const sql::Expr& combined) const {
     const std::size_t n = query_.filters.size();
-    if (n == 1) return 0;
     std::vector<const sql::Expr*> operands(n);
     const sql::Expr* rest = &combined;
     for (std::size_t i = n - 1; i > 0; --i) {
