@@ -5,10 +5,13 @@
 // conditions, separated by 0x01 bytes.
 //
 // Properties: a text parses or fails with "sql parser error: ..." or the
-// trailing-input text; a printed expression parses again and prints the same;
-// a qualified expression, with its filters applied, prints as text that
-// parses again to the same print (or is refused only for its nesting, which
-// the rewrite deepens).
+// trailing-input text; a parsed expression prints as one expression that
+// parses again, within the nesting limit, to the same tree (so nothing in it,
+// a string, a key or a name, can end early and let the rest of the text read
+// as more SQL); a qualified expression, with its filters applied, prints as
+// text that parses again to the same print (or, with filters, is refused
+// only for its nesting, which their rewrite deepens and the renderer
+// refuses).
 #include <cstdint>
 #include <string>
 
@@ -54,7 +57,22 @@ void check_parse_error(const std::string& error, bool input_has_line_break, bool
       "parser error of an unknown form", error);
 }
 
-// print(parse(printed)) == printed
+// parse(print(tree)) is the tree, and prints the same.
+void check_round_trip(const sql::Expr& tree, const std::string& printed, std::string_view origin) {
+  auto again = sql::parse_expression(printed, dialect);
+  if (!again) {
+    fuzz::fail("printed expression does not parse again",
+               again.error() + "\n    printed: " + printed + "\n    from: " + std::string(origin));
+  }
+  fuzz::check(sql::same_tree(tree, **again), "printed expression parses to another tree",
+              printed + "\n    from: " + std::string(origin));
+  std::string reprinted = sql::print_expression(**again, dialect);
+  fuzz::check(reprinted == printed, "printed expression parses to a different print",
+              printed + "\n    reprinted: " + reprinted + "\n    from: " + std::string(origin));
+}
+
+// print(parse(printed)) == printed, unless refused for its nesting where the
+// metric filters deepened it.
 void check_reprint(const std::string& printed, bool tolerate_nesting, std::string_view origin) {
   auto again = sql::parse_expression(printed, dialect);
   if (!again) {
@@ -81,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string printed = sql::print_expression(**parsed, dialect);
     fuzz::check(fuzz::is_valid_utf8(printed) || !fuzz::is_valid_utf8(parts[0]), "printed expression is not UTF-8",
                 printed);
-    check_reprint(printed, false, parts[0]);
+    check_round_trip(**parsed, printed, parts[0]);
   }
 
   Metric metric;
@@ -97,6 +115,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   fuzz::check(parsed.has_value(), "an expression that does not parse was qualified");
-  check_reprint(sql::print_expression(**qualified, dialect), true, input);
+  check_reprint(sql::print_expression(**qualified, dialect), parts.size() > 1, input);
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/invariant.hpp"
 #include "query/plan.hpp"
 #include "query/qualify.hpp"
+#include "sql/parser.hpp"
 #include "sql/printer.hpp"
 
 namespace tarvex {
@@ -62,6 +63,20 @@ void append_table_source(std::string& out, const Model& model, sql::Dialect dial
     out += " AS ";
     sql::append_quoted_identifier(out, dialect, table);
   }
+}
+
+// The rewrites nest an expression deeper than its text: CASE WHEN or FILTER
+// around a metric's filters, the AND of the filters and the parentheses that
+// keep an OR filter whole beside the others. So a text within the parser's
+// nesting limit can print past it, and the engine (or anyone who reads the
+// SQL back) would refuse what we return. The printed text is read back by
+// the parser that owns the limit; the parser's refusal is the error. A
+// parsed expression that no rewrite touched needs no reading back: its print
+// reads back as itself (the SQL fuzz targets hold the printer to that).
+std::optional<std::string> read_back_failure(std::string_view printed, sql::Dialect dialect) {
+  auto again = sql::parse_expression(printed, dialect);
+  if (again) return std::nullopt;
+  return std::move(again.error());
 }
 
 class Renderer {
@@ -175,6 +190,11 @@ class Renderer {
     if (!expr) return std::move(expr.error());
     std::string item;
     sql::print_expression(item, **expr, dialect_);
+    if (!metric.filters.empty()) {
+      if (auto failure = read_back_failure(item, dialect_)) {
+        return PlanError::bad_expression(metric.expr, std::move(*failure));
+      }
+    }
     item += " AS ";
     quote(item, metric.name);
     items_.push_back(std::move(item));
@@ -212,7 +232,38 @@ class Renderer {
     }
     const sql::ExprPtr combined = and_all(std::move(conditions));
     sql::print_expression(where, *combined, dialect_);
+    if (query_.filters.size() < 2) return where;
+    if (auto failure = read_back_failure(where, dialect_)) {
+      return std::unexpected(
+          PlanError::bad_expression(query_.filters[too_deep_filter(*combined)], std::move(*failure)));
+    }
     return where;
+  }
+
+  // The first filter that its place in the AND of all filters takes past the
+  // nesting limit: the first one at the bottom of the left-deep chain, every
+  // other one as a right operand, each with the parentheses the printer gives
+  // it there. Only run once the whole condition failed to read back.
+  std::size_t too_deep_filter(const sql::Expr& combined) const {
+    const std::size_t n = query_.filters.size();
+    std::vector<const sql::Expr*> operands(n);
+    const sql::Expr* rest = &combined;
+    for (std::size_t i = n - 1; i > 0; --i) {
+      const sql::Binary* link = rest->as<sql::Binary>();
+      require(link != nullptr && link->op == sql::BinaryOp::And, "filters are joined by AND");
+      operands[i] = link->right.get();
+      rest = link->left.get();
+    }
+    operands[0] = rest;
+    std::string probe;
+    for (std::size_t i = 0; i < n; ++i) {
+      const sql::ExprPtr placed = i == 0 ? make_and(sql::clone(*operands[i]), sql::make(sql::NullLit{}))
+                                         : make_and(sql::make(sql::NullLit{}), sql::clone(*operands[i]));
+      probe.clear();
+      sql::print_expression(probe, *placed, dialect_);
+      if (read_back_failure(probe, dialect_)) return i;
+    }
+    return 0;
   }
 
   // The ORDER BY list: the requested fields by output name, else the

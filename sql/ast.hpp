@@ -69,8 +69,8 @@ using SelectPtr = std::unique_ptr<Select>;
 enum class Quote : char { None = 0, Double = '"', Backtick = '`', Bracket = '[', Single = '\'' };
 
 // Single marks a string standing for a name (a struct key, an EXTRACT field
-// written as 'year'): its value is the text between the apostrophes as
-// written, and prints back unchanged.
+// written as 'year'): its value is the whole string token as written, prefix
+// and quotes included ('year', E'k', $$k$$), and prints back unchanged.
 struct Ident {
   std::string value;  // unquoted text, as written
   Quote quote = Quote::None;

@@ -228,10 +228,12 @@ class Parser {
   Ident ident_of(const Token& t) const {
     Ident id;
     if (t.kind == TokenKind::String) {
-      // A string standing for a name (a struct key, an EXTRACT field): kept
-      // verbatim between its quotes.
+      // A string standing for a name (a struct key, an EXTRACT field): the
+      // whole token as written, prefix and quotes included, so that it prints
+      // back as the one string token it was (E'..', X'..', $$..$$ and the
+      // dialect's escapes are the dialect's to resolve).
       id.quote = Quote::Single;
-      id.value = std::string(t.text.substr(1, t.text.size() - 2));
+      id.value = std::string(t.text);
       return id;
     }
     if (t.kind != TokenKind::QuotedName) {

@@ -16,10 +16,8 @@ using namespace power;
 void print_ident(std::string& out, const Ident& id) {
   switch (id.quote) {
     case Quote::None: out += id.value; return;
-    case Quote::Single:  // a string standing for a name: verbatim
-      out.push_back('\'');
+    case Quote::Single:  // a string token standing for a name, quotes and all: verbatim
       out += id.value;
-      out.push_back('\'');
       return;
     default: {
       const char open = static_cast<char>(id.quote);
@@ -71,19 +69,26 @@ class Printer {
   // Infix and postfix chains (a + b + c ...) are built by the parser's loop,
   // so their depth follows the input's length: follow the left-hand spine
   // with a loop, print its bottom, then each node's own part on the way up.
+  // A left operand that needs parentheses is wrapped without recursing too:
+  // its text starts where the whole chain's text starts, so its "(" is
+  // written before the bottom and its ")" on the way up.
   void expr(const Expr& e) {
     const Expr* cur = &e;
     std::size_t base = spine_.size();
+    std::size_t wrapped = 0;
     while (const Expr* left = left_operand(*cur)) {
-      if (left_needs_parentheses(*cur, *left)) break;
-      spine_.push_back(cur);
+      const bool parentheses = left_needs_parentheses(*cur, *left);
+      spine_.push_back({cur, parentheses});
+      wrapped += parentheses;
       cur = left;
     }
-    node(*cur);
+    out_.append(wrapped, '(');
+    std::visit([this](const auto& n) { print(n); }, cur->node);
     while (spine_.size() > base) {
-      const Expr* n = spine_.back();
+      const SpineLink link = spine_.back();
       spine_.pop_back();
-      suffix(*n);
+      if (link.parentheses) out_.push_back(')');
+      suffix(*link.node);
     }
   }
 
@@ -177,9 +182,12 @@ class Printer {
                child.is<Subquery>() || child.is<Array>() || child.is<StructLit>() ||
                (cast != nullptr && cast->kind != CastKind::DoubleColon));
     }
-    if (parent.is<Subscript>()) {
+    // x::INT[1] reads as a cast to INT[1]; x::INT[i] and slices stay a
+    // subscript of the cast.
+    if (const Subscript* s = parent.as<Subscript>()) {
       const Cast* cast = child.as<Cast>();
-      return cast != nullptr && cast->kind == CastKind::DoubleColon;
+      return cast != nullptr && cast->kind == CastKind::DoubleColon && !s->slice && s->index &&
+             s->index->is<NumberLit>();
     }
     return false;
   }
@@ -319,19 +327,6 @@ class Printer {
     } else {
       parenthesised(e);
     }
-  }
-
-  void node(const Expr& e) {
-    if (const Expr* left = left_operand(e)) {
-      if (left_needs_parentheses(e, *left)) {
-        parenthesised(*left);
-      } else {
-        expr(*left);
-      }
-      suffix(e);
-      return;
-    }
-    std::visit([this](const auto& n) { print(n); }, e.node);
   }
 
   void list(const std::vector<ExprPtr>& items) {
@@ -513,7 +508,7 @@ class Printer {
     out_ += n.form == LambdaForm::Keyword ? ": " : " -> ";
     expr(*n.body);
   }
-  // Chain kinds are printed by node(); these are never reached.
+  // Chain kinds are printed by expr(); these are never reached.
   void print(const Binary&) {}
   void print(const Quantified&) {}
   void print(const IsCheck&) {}
@@ -780,7 +775,11 @@ class Printer {
   std::string& out_;
   Dialect dialect_;
   const DialectInfo& d_;
-  std::vector<const Expr*> spine_;
+  struct SpineLink {
+    const Expr* node;
+    bool parentheses;  // around the node's left operand
+  };
+  std::vector<SpineLink> spine_;
 };
 
 }  // namespace

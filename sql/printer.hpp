@@ -15,9 +15,12 @@
 // system (NOT over an OR, AND over an OR) gets them.
 //
 // Recursion: the printer recurses into children, but chains of infix and
-// postfix operators (a + b + c ..., x::t::t ...) are followed by a loop, so
-// the recursion depth is bounded by the parser's nesting limit, plus the few
-// levels that qualification and the metric-filter rewrite add.
+// postfix operators (a + b + c ..., x::t::t ...) are followed by a loop, the
+// parentheses it adds around a chain's left operand included, so the
+// recursion depth is bounded by the parser's nesting limit, plus the few
+// levels that qualification and the metric-filter rewrite add. The printed
+// text of a parsed tree nests as deeply as the tree's text did; the levels
+// that the rewrites add are the renderer's to check (render.cpp).
 #pragma once
 
 #include <string>

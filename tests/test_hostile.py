@@ -168,6 +168,167 @@ def test_sql_chains_of_a_hundred_thousand_operands(make_project, chain):
     assert sql.count('"orders"."amount"') == 2 * chain.count("amount")
 
 
+# ---------------------------------------------------------------- SQL printed back
+
+
+def where_clause(sql):
+    return sql.split("\nWHERE ", 1)[1].split("\n", 1)[0]
+
+
+# A string that stands for a name (a struct key) printed back as anything but
+# the one token it was would end early, and the rest of the filter would read
+# as more SQL: a second statement after the first.
+@pytest.mark.parametrize(
+    "dialect, condition",
+    [
+        ("duckdb", "{$$x'; DROP TABLE t; --$$: 1} IS NOT NULL"),
+        ("snowflake", "{$$x'; DROP TABLE t; --$$: 1} IS NOT NULL"),
+        ("duckdb", "{$t$x'; DROP TABLE t; --$t$: 1} IS NOT NULL"),
+        ("snowflake", "{X'0': 1} IS NOT NULL"),
+        ("duckdb", "{E'k2': 1} IS NOT NULL"),
+        ("duckdb", "{B'1': 1, E'\\'; DROP TABLE t; --': 2} IS NOT NULL"),
+        ("snowflake", "{'\\'; DROP TABLE t; --': 1} IS NOT NULL"),
+    ],
+)
+def test_a_filter_stays_one_expression(make_project, dialect, condition):
+    project = make_project(MINIMAL_PROJECT)
+    sql = tarvex.generate_sql(project, {"metrics": ["revenue"], "filters": [condition]}, dialect)
+    assert where_clause(sql) == condition
+    # What the module prints, it reads back as the same one expression.
+    again = tarvex.generate_sql(project, {"metrics": ["revenue"], "filters": [where_clause(sql)]}, dialect)
+    assert again == sql
+    if dialect == "duckdb":
+        duckdb = pytest.importorskip("duckdb")
+        assert len(duckdb.extract_statements(sql)) == 1
+
+
+# Every postfix and infix form that the parser folds into a left-deep chain,
+# as (head, repeated part, dialects that read it): each printed at a length
+# far past the nesting limit, since the chain is one level deep.
+CHAIN_FORMS = [
+    ("amount", "::INT[a]", "duckdb postgres databricks snowflake"),
+    ("amount", "::INT", "duckdb postgres databricks snowflake"),
+    ("amount", "[1]", "duckdb postgres databricks snowflake"),
+    ("amount", "[1:2]", "duckdb postgres"),
+    ("amount", "[a:]", "duckdb postgres"),
+    ("f(amount)", ".f", "duckdb postgres databricks snowflake"),
+    ("amount", ":a.b[0]", "databricks snowflake"),
+    ("amount", " COLLATE c", "duckdb postgres databricks snowflake tsql"),
+    ("amount", " AT TIME ZONE 'UTC'", "duckdb postgres databricks snowflake tsql"),
+    ("amount", " IS NOT NULL", "duckdb postgres databricks snowflake tsql"),
+    ("amount", " ISNULL", "duckdb postgres"),
+    ("amount", " IS DISTINCT FROM 1", "duckdb postgres databricks snowflake tsql"),
+    ("amount", " NOT BETWEEN 1 AND 2", "duckdb postgres databricks snowflake tsql"),
+    ("amount", " IN (1, 2)", "duckdb postgres databricks snowflake tsql"),
+    ("amount", " IN (SELECT 1)", "duckdb postgres databricks snowflake tsql"),
+    ("amount", " LIKE 'a' ESCAPE '!'", "duckdb postgres databricks snowflake tsql"),
+    ("amount", " ILIKE ANY ('a')", "postgres databricks snowflake"),
+    ("amount", " SIMILAR TO 'a'", "duckdb postgres"),
+    ("amount", " RLIKE 'a'", "databricks snowflake"),
+    ("amount", " GLOB 'a'", "duckdb"),
+    ("amount", " = ANY (SELECT 1)", "duckdb postgres snowflake tsql"),
+    ("amount", " + amount", "duckdb postgres databricks snowflake tsql"),
+    ("amount", " || 'a'", "duckdb postgres databricks snowflake"),
+    ("amount", " -> 'k'", "duckdb postgres"),
+    ("amount", " AND amount", "duckdb postgres databricks snowflake tsql"),
+]
+
+
+def test_chains_of_every_postfix_and_infix_form_print_without_recursion(make_project):
+    # The crash this guards against ends the interpreter, so the calls run in
+    # a child. The one that crashed: x::INT[a] fifty thousand times, as a
+    # query filter, a metric expression and a metric filter.
+    project = make_project(MINIMAL_PROJECT)
+    result = run_python(
+        """
+        import json, sys, tarvex
+        from pathlib import Path
+        project, forms = sys.argv[1], json.loads(sys.argv[2])
+        model = Path(project, "models/orders.yml")
+        orders = model.read_text()
+        outcome = {}
+        def generate(key, query, dialect):
+            try:
+                tarvex.generate_sql(project, query, dialect)
+                outcome[key] = "ok"
+            except ValueError as error:
+                outcome[key] = json.loads(str(error))["message"]
+        for head, part, dialects in forms:
+            chain = head + part * 50000
+            for dialect in dialects.split():
+                generate(f"{part} {dialect}", {"metrics": ["revenue"], "filters": [chain]}, dialect)
+        chain = "amount" + "::INT[a]" * 50000
+        for place, text in [("expr", "expr: " + json.dumps("SUM(" + chain + ")")),
+                            ("filter", "expr: SUM(amount)\\n    filters: [" + json.dumps(chain) + "]")]:
+            model.write_text(orders.replace("expr: SUM(amount)", text))
+            for dialect in ["duckdb", "postgres", "databricks", "snowflake"]:
+                generate(f"metric {place} {dialect}", {"metrics": ["revenue"]}, dialect)
+        print(json.dumps(outcome))
+        """,
+        project,
+        json.dumps(CHAIN_FORMS),
+        timeout=300,
+    )
+    assert result.returncode == 0, result.stderr[-2000:]
+    outcome = json.loads(result.stdout)
+    assert {key: message for key, message in outcome.items() if message != "ok"} == {}
+    assert len(outcome) == sum(len(dialects.split()) for _, _, dialects in CHAIN_FORMS) + 8
+
+
+def nested(pairs, inner="amount"):
+    return "(" * pairs + inner + ")" * pairs
+
+
+TOO_DEEP = "sql parser error: recursion limit exceeded"
+
+
+# The printed SQL nests deeper than the texts it is made of: the AND of the
+# filters puts all but the first one level down, the parentheses that keep an
+# OR filter whole add one more, and FILTER (WHERE ..) or CASE WHEN puts a
+# metric filter inside its aggregate. What the parser refuses there, the
+# module refuses to return.
+@pytest.mark.parametrize(
+    "filters, refused",
+    [
+        ([nested(49)], None),
+        ([nested(49), "amount > 0"], None),
+        (["amount > 0", nested(48)], None),
+        (["amount > 0", nested(49)], 1),
+        (["amount > 0", nested(47) + " OR amount < 0"], None),
+        (["amount > 0", nested(48) + " OR amount < 0", "amount < 9"], 1),
+        ([nested(48) + " OR amount < 0", "amount > 0"], None),
+    ],
+)
+@pytest.mark.parametrize("dialect", ["duckdb", "tsql"])
+def test_query_filters_print_within_the_nesting_limit(make_project, filters, refused, dialect):
+    project = make_project(MINIMAL_PROJECT)
+    query = {"metrics": ["revenue"], "filters": filters}
+    if refused is None:
+        sql = tarvex.generate_sql(project, query, dialect)
+        # The WHERE clause reads back as one filter of its own.
+        again = tarvex.generate_sql(project, {"metrics": ["revenue"], "filters": [where_clause(sql)]}, dialect)
+        assert where_clause(again) == where_clause(sql)
+    else:
+        with pytest.raises(ValueError) as caught:
+            tarvex.generate_sql(project, query, dialect)
+        error = json.loads(str(caught.value))
+        assert (error["code"], error["expr"], error["message"]) == ("bad_expression", filters[refused], TOO_DEEP)
+
+
+@pytest.mark.parametrize("dialect", ["duckdb", "postgres", "databricks", "snowflake", "tsql"])
+@pytest.mark.parametrize("pairs, refused", [(47, False), (49, True)])
+def test_a_metric_filter_prints_within_the_nesting_limit(make_project, dialect, pairs, refused):
+    model = ORDERS + "    filters: [" + json.dumps(nested(pairs)) + "]\n"
+    project = make_project({"semantic.yml": MANIFEST, "models/orders.yml": model})
+    if not refused:
+        assert tarvex.generate_sql(project, {"metrics": ["revenue"]}, dialect)
+        return
+    with pytest.raises(ValueError) as caught:
+        tarvex.generate_sql(project, {"metrics": ["revenue"]}, dialect)
+    error = json.loads(str(caught.value))
+    assert (error["code"], error["expr"], error["message"]) == ("bad_expression", "SUM(amount)", TOO_DEEP)
+
+
 # ---------------------------------------------------------------- size
 
 

@@ -138,6 +138,28 @@ TEST(Parser, EveryPrintedNameReadsBackAsTheSameName) {
   EXPECT_TRUE(same_tree(**back, *make(tricky)));
 }
 
+TEST(Parser, AStringStandingForANamePrintsBackAsTheOneTokenItWas) {
+  // Struct keys and EXTRACT fields written as strings, in every string form
+  // the dialect reads: re-quoting the body would let it end early and the
+  // rest read as more SQL.
+  const Case3 cases[] = {
+      {kDuck, "{$$x'; DROP TABLE t; --$$: 1} IS NOT NULL", "{$$x'; DROP TABLE t; --$$: 1} IS NOT NULL"},
+      {kSnow, "{$$x'; DROP TABLE t; --$$: 1} IS NOT NULL", "{$$x'; DROP TABLE t; --$$: 1} IS NOT NULL"},
+      {kDuck, "{$t$k'$t$: 1}", "{$t$k'$t$: 1}"},
+      {kSnow, "{X'0': 1}", "{X'0': 1}"},
+      {kDuck, "{x'0': 1, b'1': 2}", "{x'0': 1, b'1': 2}"},
+      {kDuck, "{E'k2': 1}", "{E'k2': 1}"},
+      {kDuck, "{e'a\\'b': 1}", "{e'a\\'b': 1}"},
+      {kDuck, "{'it''s': 1, \"q\"\"n\": 2, k: 3}", "{'it''s': 1, \"q\"\"n\": 2, k: 3}"},
+      {kSnow, "{'a\\'b\\\\': 1}", "{'a\\'b\\\\': 1}"},
+      {kPg, "extract('ye''ar' from ts)", "EXTRACT('ye''ar' FROM ts)"},
+      {kSnow, "extract('a\\'b', ts)", "EXTRACT('a\\'b', ts)"},
+  };
+  for (const Case3& c : cases) {
+    EXPECT_EQ(round_trip(c.text, c.dialect), c.printed) << name(c.dialect) << ": " << c.text;
+  }
+}
+
 struct ErrorCase {
   sql::Dialect dialect;
   const char* text;
@@ -270,6 +292,31 @@ TEST(Parser, LongOperatorChainsNeedNoDeepRecursion) {
     walk(copy, [&](ExprPtr&) { ++visited; });
     EXPECT_GT(visited, static_cast<std::size_t>(n));
   }
+}
+
+TEST(Printer, ParenthesesAroundLeftOperandsNeedNoRecursion) {
+  // x::INT[i] is a subscript of the cast and prints as written, so a text
+  // within the nesting limit prints within it; x::INT[1] would read as a
+  // cast to INT[1], so a tree that holds that subscript gets parentheses,
+  // written at any depth without recursing.
+  const int n = 100000;
+  std::string text = "a";
+  for (int i = 0; i < n; ++i) text += "::INT[a]";
+  auto parsed = parse_expression(text, kDuck);
+  ASSERT_TRUE(parsed.has_value());
+  EXPECT_TRUE(print_expression(**parsed, kDuck) == text);
+
+  ExprPtr built = make(Identifier{Ident{"a"}});
+  for (int i = 0; i < n; ++i) {
+    ExprPtr cast = make(Cast{CastKind::DoubleColon, std::move(built), DataType{"INT"}});
+    built = make(Subscript{std::move(cast), make(NumberLit{"1"}), nullptr, false});
+  }
+  const std::string printed = print_expression(*built, kDuck);
+  EXPECT_EQ(printed.find_first_not_of('('), static_cast<std::size_t>(n));
+  EXPECT_TRUE(printed.ends_with("[1]::INT)[1]"));
+  auto small = make(Subscript{make(Cast{CastKind::DoubleColon, make(Identifier{Ident{"a"}}), DataType{"INT"}}),
+                              make(NumberLit{"1"}), nullptr, false});
+  EXPECT_EQ(print_expression(*small, kDuck), "(a::INT)[1]");
 }
 
 TEST(Walk, VisitsChildrenFirstLeftToRightSubqueriesIncluded) {
