@@ -11,8 +11,9 @@
 // matched names are sorted as the module sorts them, since the load takes
 // files in path order.
 //
-// usage: floor PROJECT_DIR REPEATS [wall|cpu]  -> prints one median time in
-// seconds, by the wall clock (the default) or by the process's CPU time
+// usage: floor PROJECT_DIR REPEATS [wall|cpu]  -> prints the time of each
+// load in seconds, one a line, by the wall clock (the default) or by the
+// process's CPU time
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -181,7 +182,6 @@ int main(int argc, char** argv) {
     }
     times.push_back(now(clock) - start);
   }
-  std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
-  std::printf("%.9f\n", times[times.size() / 2]);
+  for (const double t : times) std::printf("%.9f\n", t);
   return 0;
 }

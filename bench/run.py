@@ -5,8 +5,8 @@ with a few validation errors and lint warnings in every model (every
 diagnostic costs too); then, round after round, the floor (bench/floor: read +
 libyaml events, nothing built), PyYAML and each tarvex function are timed one
 after another, so that any drift of the machine hits every column alike. Each
-figure is the median over rounds, shown in milliseconds and as a ratio to the
-floor of the same project in the same run. The targets that the figures are
+figure is the median over rounds of the median of a round's calls, shown in
+milliseconds and as a ratio to the floor of the same project in the same run. The targets that the figures are
 held to close the output; a missed one is marked, and this script never fails
 on a figure.
 
@@ -14,12 +14,13 @@ Calls are timed by the process's CPU time by default (`--clock cpu`): on a
 machine that other work shares, a call that is descheduled midway is then not
 charged for the wait, as the wall clock (`--clock wall`) would charge it.
 `--statistic min` takes each figure as the least of its rounds instead of
-their median, the steadier estimate under load. The output is the README's
-performance section as it stands: the machine and its load, the table, the
-import cost, the spread of the rounds and the targets.
+their median, the steadier estimate under load. The output is the run's part
+of the README's performance section, as it stands there: the machine and its
+load, the table, the import cost, the spread of the rounds and the targets;
+`--readme README.md` also writes it into the README in place of the last.
 
 usage: python bench/run.py FLOOR_BINARY [--sizes 10,100,1000] [--rounds N]
-                           [--clock cpu|wall] [--statistic median|min]
+                           [--clock cpu|wall] [--statistic median|min] [--readme PATH]
 """
 
 import argparse
@@ -30,6 +31,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import textwrap
 import time
 from pathlib import Path
 
@@ -87,17 +89,21 @@ def pin_to_one_cpu():
 CLOCKS = {"cpu": time.process_time, "wall": time.perf_counter}
 
 
-def median_time(fn, repeats, clock):
-    """Median time of `fn`, each call charged with the collection of young
-    objects that its result sets off: a call that holds the cyclic collector
-    back would otherwise hand that work to whatever runs next."""
+STATISTICS = {"median": statistics.median, "min": min}
+
+
+def call_time(fn, repeats, clock, pick):
+    """The time of `fn` over `repeats` calls by `pick`, each call charged with
+    the collection of young objects that its result sets off: a call that
+    holds the cyclic collector back would otherwise hand that work to
+    whatever runs next."""
     times = []
     for _ in range(repeats):
         start = clock()
         fn()
         gc.collect(0)
         times.append(clock() - start)
-    return statistics.median(times)
+    return pick(times)
 
 
 def yaml_files(root):
@@ -133,13 +139,13 @@ def import_cost(rounds):
     return statistics.median(statement), statistics.median(with_import) - statistics.median(bare)
 
 
-def bench_size(floor_binary, n, rounds, clock):
+def bench_size(floor_binary, n, rounds, clock, pick):
     with tempfile.TemporaryDirectory() as tmp:
         root = generate(Path(tmp) / f"p{n}", n)
         path = str(root)
         faulty = str(generate(Path(tmp) / f"f{n}", n, faulty=True))
         query, _ = sample_query(n)
-        repeats = max(1, 200 // n)
+        repeats = max(3, 200 // n)
         floors = {"floor": path, "floor" + FAULTY: faulty}
         columns = {
             "floor": None,
@@ -174,9 +180,11 @@ def bench_size(floor_binary, n, rounds, clock):
                 if fn is None:
                     out = subprocess.run([floor_binary, floors[name], str(repeats), clock], check=True,
                                          capture_output=True, text=True).stdout
-                    samples[name].append(float(out))
+                    samples[name].append(pick([float(line) for line in out.split()]))
+                elif name == "safe_load":
+                    samples[name].append(call_time(fn, 1, CLOCKS[clock], pick))
                 else:
-                    samples[name].append(median_time(fn, repeats, CLOCKS[clock]))
+                    samples[name].append(call_time(fn, repeats, CLOCKS[clock], pick))
         return samples
 
 
@@ -226,49 +234,70 @@ def verdicts(results, sizes, import_ms):
     return lines
 
 
+README_BEGIN = "<!-- bench run: begin -->"
+README_END = "<!-- bench run: end -->"
+
+
+def replace_in_readme(path, section):
+    """Puts `section` between the README's two markers, in place of what was
+    there."""
+    text = Path(path).read_text(encoding="utf-8")
+    begin, end = text.find(README_BEGIN), text.find(README_END)
+    if begin < 0 or end < begin:
+        sys.exit(f"{path} has no {README_BEGIN} ... {README_END} block")
+    head = text[:begin + len(README_BEGIN)]
+    Path(path).write_text(head + "\n" + section + "\n" + text[end:], encoding="utf-8")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("floor")
     parser.add_argument("--sizes", default="10,100,1000")
     parser.add_argument("--rounds", type=int, default=21)
     parser.add_argument("--clock", choices=sorted(CLOCKS), default="cpu")
-    parser.add_argument("--statistic", choices=["median", "min"], default="median")
+    parser.add_argument("--statistic", choices=sorted(STATISTICS), default="median")
+    parser.add_argument("--readme", metavar="PATH",
+                        help="also write the section into this README, between its bench run markers")
     args = parser.parse_args()
     pin_to_one_cpu()
     sizes = [int(s) for s in args.sizes.split(",")]
     load_before = load_average()
-    samples = {n: bench_size(args.floor, n, args.rounds, args.clock) for n in sizes}
+    pick = STATISTICS[args.statistic]
+    samples = {n: bench_size(args.floor, n, args.rounds, args.clock, pick) for n in sizes}
     load_after = load_average()
-    pick = min if args.statistic == "min" else statistics.median
     results = {n: {name: pick(values) for name, values in columns.items()} for n, columns in samples.items()}
     names = list(next(iter(results.values())))
 
     clock = "CPU time" if args.clock == "cpu" else "wall-clock time"
-    print(f"One `make bench` run, on {datetime.date.today().isoformat()}: {machine()}, with a load "
-          f"average of {load_before:.1f} as it began and {load_after:.1f} as it ended. Each figure is "
-          f"the {args.statistic} of {args.rounds} interleaved rounds, by {clock}.\n")
-    header = "| function | " + " | ".join(f"{n} models: ms (x floor)" for n in sizes) + " |"
-    print(header)
-    print("|---|" + "---|" * len(sizes))
+    out = [textwrap.fill(
+        f"One `make bench` run, on {datetime.date.today().isoformat()}: {machine()}, with a load average "
+        f"of {load_before:.1f} as it began and {load_after:.1f} as it ended. Each figure is the "
+        f"{args.statistic} over {args.rounds} interleaved rounds of the {args.statistic} of each round's "
+        f"calls (at least 3), by {clock}.", width=78), ""]
+    out.append("| function | " + " | ".join(f"{n} models: ms (x floor)" for n in sizes) + " |")
+    out.append("|---|" + "---|" * len(sizes))
     for name in names:
         cells = []
         for n in sizes:
             t = results[n][name]
             cells.append(f"{t * 1e3:.2f} ({t / results[n][floor_of(name)]:.2f}x)")
-        print(f"| {name} | " + " | ".join(cells) + " |")
+        out.append(f"| {name} | " + " | ".join(cells) + " |")
     statement, process = import_cost(31)
-    print(f"\n    import tarvex adds {statement * 1e3:.2f} ms to a bare interpreter start "
-          f"(whole process starts differ by {process * 1e3:.2f} ms)")
+    out.append("")
+    out.append(f"    import tarvex adds {statement * 1e3:.2f} ms to a bare interpreter start "
+               f"(whole process starts differ by {process * 1e3:.2f} ms)")
     large = max(sizes)
-    spreads = {name: spread(values) for name, values in samples[large].items() if len(values) >= 2}
+    spreads = {name: spread(values) for name, values in samples[large].items() if len(values) >= 4}
     if spreads:
         noisiest = max(spreads, key=spreads.get)
-        print(f"    rounds at {large} models spread (interquartile range over median) by "
-              f"{statistics.median(spreads.values()) * 100:.1f}% in the median column, "
-              f"{spreads[noisiest] * 100:.1f}% at most ({noisiest})")
-    print()
-    for text in verdicts(results, sizes, statement * 1e3):
-        print("    " + text)
+        out.append(f"    rounds at {large} models: interquartile range {statistics.median(spreads.values()) * 100:.1f}% "
+                   f"of the median for the middle column, {spreads[noisiest] * 100:.1f}% at most ({noisiest})")
+    out.append("")
+    out.extend("    " + text for text in verdicts(results, sizes, statement * 1e3))
+    section = "\n".join(out)
+    print(section)
+    if args.readme:
+        replace_in_readme(args.readme, section)
 
 
 if __name__ == "__main__":
