@@ -5,22 +5,23 @@ with a few validation errors and lint warnings in every model (every
 diagnostic costs too); then, round after round, the floor (bench/floor: read +
 libyaml events, nothing built), PyYAML and each tarvex function are timed one
 after another, so that any drift of the machine hits every column alike. Each
-figure is the median over rounds of the median of a round's calls, shown in
-milliseconds and as a ratio to the floor of the same project in the same run. The targets that the figures are
-held to close the output; a missed one is marked, and this script never fails
-on a figure.
+figure is the least over rounds of the least of a round's calls (at least
+three), shown in milliseconds and as a ratio to the floor of the same project
+in the same run: other work on the machine only ever adds time, so the least
+is the steadiest estimate (`--statistic median` takes medians instead). The
+targets that the figures are held to close the output; a missed one is
+marked, and this script never fails on a figure.
 
 Calls are timed by the process's CPU time by default (`--clock cpu`): on a
 machine that other work shares, a call that is descheduled midway is then not
-charged for the wait, as the wall clock (`--clock wall`) would charge it.
-`--statistic min` takes each figure as the least of its rounds instead of
-their median, the steadier estimate under load. The output is the run's part
-of the README's performance section, as it stands there: the machine and its
-load, the table, the import cost, the spread of the rounds and the targets;
-`--readme README.md` also writes it into the README in place of the last.
+charged for the wait, as the wall clock (`--clock wall`) would charge it. The
+output is the run's part of the README's performance section, as it stands
+there: the machine and its load, the table, the import cost, the spread of
+the rounds and the targets; `--readme README.md` also writes it into the
+README in place of the last.
 
 usage: python bench/run.py FLOOR_BINARY [--sizes 10,100,1000] [--rounds N]
-                           [--clock cpu|wall] [--statistic median|min] [--readme PATH]
+                           [--clock cpu|wall] [--statistic min|median] [--readme PATH]
 """
 
 import argparse
@@ -90,6 +91,7 @@ CLOCKS = {"cpu": time.process_time, "wall": time.perf_counter}
 
 
 STATISTICS = {"median": statistics.median, "min": min}
+STATISTIC_NAMES = {"median": "median", "min": "least"}
 
 
 def call_time(fn, repeats, clock, pick):
@@ -255,7 +257,7 @@ def main():
     parser.add_argument("--sizes", default="10,100,1000")
     parser.add_argument("--rounds", type=int, default=21)
     parser.add_argument("--clock", choices=sorted(CLOCKS), default="cpu")
-    parser.add_argument("--statistic", choices=sorted(STATISTICS), default="median")
+    parser.add_argument("--statistic", choices=sorted(STATISTICS), default="min")
     parser.add_argument("--readme", metavar="PATH",
                         help="also write the section into this README, between its bench run markers")
     args = parser.parse_args()
@@ -272,8 +274,8 @@ def main():
     out = [textwrap.fill(
         f"One `make bench` run, on {datetime.date.today().isoformat()}: {machine()}, with a load average "
         f"of {load_before:.1f} as it began and {load_after:.1f} as it ended. Each figure is the "
-        f"{args.statistic} over {args.rounds} interleaved rounds of the {args.statistic} of each round's "
-        f"calls (at least 3), by {clock}.", width=78), ""]
+        f"{STATISTIC_NAMES[args.statistic]} over {args.rounds} interleaved rounds of the "
+        f"{STATISTIC_NAMES[args.statistic]} of each round's calls, by {clock}.", width=78), ""]
     out.append("| function | " + " | ".join(f"{n} models: ms (x floor)" for n in sizes) + " |")
     out.append("|---|" + "---|" * len(sizes))
     for name in names:
