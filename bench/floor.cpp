@@ -22,9 +22,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -94,7 +94,7 @@ long read_file(const char* path, Buffer& buffer) {
     }
     length += static_cast<std::size_t>(got);
     if (length < want) break;  // short read: the end of the file
-    want = length * 2;  // the file grew since fstat
+    want = length * 2;         // the file grew since fstat
     data = buffer.reserve(want, length);
   }
   ::close(fd);
