@@ -292,8 +292,9 @@ def main():
     spreads = {name: spread(values) for name, values in samples[large].items() if len(values) >= 4}
     if spreads:
         noisiest = max(spreads, key=spreads.get)
-        out.append(f"    rounds at {large} models: interquartile range {statistics.median(spreads.values()) * 100:.1f}% "
-                   f"of the median for the middle column, {spreads[noisiest] * 100:.1f}% at most ({noisiest})")
+        out.append(f"    spread of the rounds at {large} models (interquartile range over median): "
+                   f"{statistics.median(spreads.values()) * 100:.1f}% for the median column, "
+                   f"{spreads[noisiest] * 100:.1f}% at most ({noisiest})")
     out.append("")
     out.extend("    " + text for text in verdicts(results, sizes, statement * 1e3))
     section = "\n".join(out)
