@@ -17,6 +17,7 @@ TEST_PACKAGES := libgtest-dev
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 BENCH_PACKAGES := libbenchmark-dev
 
+.PHONY: wheel venv-wheel
 .PHONY: demo test sysdeps-build sysdeps-test sysdeps-fuzz sysdeps-bench venv venv-test venv-bench install \
   pytest cpp-test cpp-test-asan pytest-asan fuzz-build fuzz fuzz-smoke bench bench-hostile format clean
 
@@ -61,6 +62,11 @@ venv: $(VENV)/.stamp-build
 venv-test: $(VENV)/.stamp-test
 venv-bench: $(VENV)/.stamp-bench
 
+$(VENV)/.stamp-wheel: requirements-wheel.txt $(VENV)/.stamp-build | sysdeps-build
+	$(PY) -m pip install -q -r requirements-wheel.txt
+	touch $@
+venv-wheel: $(VENV)/.stamp-wheel
+
 install: venv
 	$(PY) -m pip install -q --no-build-isolation .
 
@@ -85,6 +91,16 @@ bench: install venv-bench
 	  -DTARVEX_BUILD_MODULE=OFF -DTARVEX_BUILD_BENCH=ON >/dev/null
 	$(CMAKE) --build build/bench-floor --target floor -j $(JOBS)
 	$(PY) bench/run.py build/bench-floor/bench/floor
+
+# The abi3 wheel, built as `make install` builds the module, then repaired by
+# auditwheel into WHEEL_DIR under the oldest manylinux tag that its symbols
+# allow. Run inside a manylinux image, the same command gives a wheel for
+# older systems.
+WHEEL_DIR ?= dist
+wheel: venv-wheel
+	rm -rf build/wheelhouse
+	$(PY) -m pip wheel -q --no-deps --no-build-isolation -w build/wheelhouse .
+	PATH="$(CURDIR)/$(VENV)/bin:$$PATH" $(VENV)/bin/auditwheel repair -w $(WHEEL_DIR) build/wheelhouse/tarvex-*.whl
 
 # How fast each hostile input (tests/test_hostile.py) is refused, against its bound.
 bench-hostile: install
