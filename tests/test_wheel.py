@@ -45,8 +45,11 @@ def wheel(tmp_path_factory):
 
 def test_the_wheel_is_tagged_manylinux_and_carries_only_the_module(wheel):
     machine = platform.machine()
-    tag = re.fullmatch(rf"tarvex-[0-9.]+-cp39-abi3-(manylinux_2_\d+_{re.escape(machine)})\.whl", wheel.name)
+    tag = re.fullmatch(rf"tarvex-[0-9.]+-cp39-abi3-(manylinux_2_(\d+)_{re.escape(machine)})\.whl", wheel.name)
     assert tag, wheel.name
+    # glibc 2.34 (Debian 12, Ubuntu 22.04, RHEL 9) is what the README promises;
+    # a newer symbol pulled in by the static C++ runtime would raise the tag.
+    assert int(tag.group(2)) <= 34, wheel.name
     with zipfile.ZipFile(wheel) as archive:
         names = archive.namelist()
         metadata = next(n for n in names if n.endswith(".dist-info/WHEEL"))
