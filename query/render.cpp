@@ -1,12 +1,12 @@
 #include "query/render.hpp"
 
-#include <charconv>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/decimal.hpp"
 #include "core/invariant.hpp"
 #include "query/plan.hpp"
 #include "query/qualify.hpp"
@@ -26,12 +26,6 @@ std::string_view scan_function(SourceFormat format) {
     case SourceFormat::Json: return "read_json_auto";
     default: return {};
   }
-}
-
-void append_decimal(std::string& out, std::uint64_t n) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
-  out.append(buffer, result.ptr);
 }
 
 void append_ordinals(std::string& out, std::size_t count) {
