@@ -39,10 +39,6 @@ constexpr std::array<bool, 256> kStringStop = [] {
   return table;
 }();
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 void append_utf8(std::uint32_t code, std::string& out) {
   if (code < 0x80) {
     out += static_cast<char>(code);

@@ -7,12 +7,6 @@ namespace tarvex::sql {
 
 namespace {
 
-bool is_space(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-bool is_digit(unsigned char c) {
-  return c >= '0' && c <= '9';
-}
 // Every non-ASCII byte belongs to a word, so a UTF-8 sequence is never split
 // and names in any script are words.
 bool is_word_start(unsigned char c) {
@@ -238,14 +232,6 @@ class Tokenizer {
 };
 
 }  // namespace
-
-bool equals_keyword(std::string_view word, std::string_view upper) {
-  if (word.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (ascii_upper(word[i]) != upper[i]) return false;
-  }
-  return true;
-}
 
 bool Token::is_keyword(std::string_view upper) const {
   return kind == TokenKind::Word && equals_keyword(text, upper);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ascii.hpp"
 #include "sql/dialect.hpp"
 
 namespace tarvex::sql {
@@ -59,8 +60,5 @@ struct Position {
   std::size_t column = 1;
 };
 Position position_of(std::string_view text, std::size_t offset);
-
-// ASCII-only case-insensitive comparison against an upper-case keyword.
-bool equals_keyword(std::string_view word, std::string_view upper);
 
 }  // namespace tarvex::sql
