@@ -7,6 +7,7 @@
 
 #include "core/ascii.hpp"
 #include "core/json_value.hpp"
+#include "core/utf8.hpp"
 
 namespace tarvex::json {
 
@@ -39,23 +40,6 @@ constexpr std::array<bool, 256> kStringStop = [] {
   return table;
 }();
 
-void append_utf8(std::uint32_t code, std::string& out) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // Whether a number token that the float conversion found out of range is too
 // large (rather than too small to be anything but zero): the decimal place of
@@ -286,7 +270,7 @@ class Reader {
       if (low < 0xDC00 || low > 0xDFFF) return fail(kLoneLeadingSurrogate, backslash);
       code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
     }
-    append_utf8(code, out);
+    append_utf8(out, code);
     return true;
   }
 
