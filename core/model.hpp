@@ -341,6 +341,15 @@ struct RecordFields<Relationship> {
   };
 };
 
+// The columns a relationship joins on: `on` names both sides, `columns` each
+// one. None unless exactly one of the two is set, which validation reports,
+// so that every reader of a relationship resolves it the same way.
+inline std::optional<JoinColumns> join_columns(const Relationship& relationship) {
+  if (relationship.on.has_value() == relationship.columns.has_value()) return std::nullopt;
+  if (relationship.on) return JoinColumns{*relationship.on, *relationship.on};
+  return *relationship.columns;
+}
+
 struct View {
   RecordText name;
   std::optional<RecordText> description;

@@ -254,8 +254,7 @@ struct Checker {
           report(file.path_text, concat({"relationship to `", rel.to, "` needs `on` or `columns`"}));
           continue;
         }
-        const std::string_view local = rel.on ? *rel.on : rel.columns->local;
-        const std::string_view remote = rel.on ? *rel.on : rel.columns->remote;
+        const auto [local, remote] = *join_columns(rel);
         if (!columns.has(i, local)) {
           report(file.path_text,
                  concat({"relationship to `", rel.to, "` uses local column `", local, "` which is not defined"}));

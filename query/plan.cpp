@@ -72,16 +72,10 @@ std::vector<JoinEdge> join_edges(const Project& project, const TableIndex& table
     for (const Relationship& relationship : file.model.relationships) {
       const Model* target = tables.find(relationship.to);
       if (target == nullptr) continue;
-      std::string_view local;
-      std::string_view remote;
-      if (relationship.on && !relationship.columns) {
-        local = remote = *relationship.on;
-      } else if (!relationship.on && relationship.columns) {
-        local = relationship.columns->local;
-        remote = relationship.columns->remote;
-      } else {
-        continue;
-      }
+      const auto columns = join_columns(relationship);
+      if (!columns) continue;
+      const std::string_view local = columns->local;
+      const std::string_view remote = columns->remote;
       const Cardinality type = relationship.type;
       const std::string_view to = target->table.name;
       edges.push_back({from, local, to, remote, type == Cardinality::OneToMany || type == Cardinality::ManyToMany});
