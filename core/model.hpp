@@ -76,11 +76,13 @@ inline constexpr std::array<std::string_view, 7> kConnectionKindNames{
 inline constexpr std::array<std::string_view, 7> kConnectionKindDisplayNames{
     "Postgres", "Mysql", "Snowflake", "Bigquery", "Databricks", "Sqlserver", "Duckdb"};
 
-// The enumerations by their type names, for messages and the JSON Schema.
+// The enumerations by their type names, for messages and the JSON Schema,
+// with their name tables: name() and display_name() below read these.
 template <>
 struct EnumNames<Status> {
   static constexpr std::string_view name = "Status";
   static constexpr const auto& names = kStatusNames;
+  static constexpr const auto& display_names = kStatusDisplayNames;
 };
 template <>
 struct EnumNames<Classification> {
@@ -96,16 +98,19 @@ template <>
 struct EnumNames<Cardinality> {
   static constexpr std::string_view name = "Cardinality";
   static constexpr const auto& names = kCardinalityNames;
+  static constexpr const auto& display_names = kCardinalityDisplayNames;
 };
 template <>
 struct EnumNames<SourceFormat> {
   static constexpr std::string_view name = "SourceFormat";
   static constexpr const auto& names = kSourceFormatNames;
+  static constexpr const auto& display_names = kSourceFormatDisplayNames;
 };
 template <>
 struct EnumNames<ConnectionKind> {
   static constexpr std::string_view name = "ConnectionKind";
   static constexpr const auto& names = kConnectionKindNames;
+  static constexpr const auto& display_names = kConnectionKindDisplayNames;
 };
 
 // Every name table holds exactly one entry per value: a value added to an
@@ -125,36 +130,21 @@ static_assert(names_every_value(kSourceFormatDisplayNames, SourceFormat::Duckdb)
 static_assert(names_every_value(kConnectionKindNames, ConnectionKind::Duckdb));
 static_assert(names_every_value(kConnectionKindDisplayNames, ConnectionKind::Duckdb));
 
-inline constexpr std::string_view name(Status v) {
-  return kStatusNames[static_cast<std::size_t>(v)];
+// The lower-case name of a value, read from its enumeration's name table.
+template <class E>
+requires requires {
+  EnumNames<E>::names;
 }
-inline constexpr std::string_view name(Classification v) {
-  return kClassificationNames[static_cast<std::size_t>(v)];
+constexpr std::string_view name(E v) {
+  return EnumNames<E>::names[static_cast<std::size_t>(v)];
 }
-inline constexpr std::string_view name(TimeGrain v) {
-  return kTimeGrainNames[static_cast<std::size_t>(v)];
+// The display name of a value, for the enumerations that print one.
+template <class E>
+requires requires {
+  EnumNames<E>::display_names;
 }
-inline constexpr std::string_view name(Cardinality v) {
-  return kCardinalityNames[static_cast<std::size_t>(v)];
-}
-inline constexpr std::string_view name(SourceFormat v) {
-  return kSourceFormatNames[static_cast<std::size_t>(v)];
-}
-inline constexpr std::string_view name(ConnectionKind v) {
-  return kConnectionKindNames[static_cast<std::size_t>(v)];
-}
-
-inline constexpr std::string_view display_name(Status v) {
-  return kStatusDisplayNames[static_cast<std::size_t>(v)];
-}
-inline constexpr std::string_view display_name(Cardinality v) {
-  return kCardinalityDisplayNames[static_cast<std::size_t>(v)];
-}
-inline constexpr std::string_view display_name(SourceFormat v) {
-  return kSourceFormatDisplayNames[static_cast<std::size_t>(v)];
-}
-inline constexpr std::string_view display_name(ConnectionKind v) {
-  return kConnectionKindDisplayNames[static_cast<std::size_t>(v)];
+constexpr std::string_view display_name(E v) {
+  return EnumNames<E>::display_names[static_cast<std::size_t>(v)];
 }
 
 inline constexpr bool is_file_format(SourceFormat f) {
