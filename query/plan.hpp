@@ -50,6 +50,7 @@ struct Plan {
   std::vector<const Metric*> metrics;           // query order, repetitions kept
   std::vector<DimensionRef> dimensions;         // query order, repetitions kept
   std::vector<JoinStep> joins;                  // in the order they were added
+  std::vector<const Model*> join_targets;       // the model each join reaches, one per join
   const Model* base = nullptr;                  // the model holding every metric
   std::optional<std::string_view> time_column;  // set only with a grain
 };

@@ -176,9 +176,8 @@ void write_select(std::string& out, const SelectStatement& statement, const sql:
 // reported: metric expressions, then query filters, then sort fields.
 class StatementBuilder {
  public:
-  StatementBuilder(const Project& project, const Query& query, sql::Dialect dialect, const sql::DialectInfo& info,
-                   const Plan& plan)
-      : project_(project), query_(query), dialect_(dialect), info_(info), plan_(plan) {}
+  StatementBuilder(const Query& query, sql::Dialect dialect, const sql::DialectInfo& info, const Plan& plan)
+      : query_(query), dialect_(dialect), info_(info), plan_(plan) {}
 
   std::expected<SelectStatement, PlanError> run() {
     SelectStatement statement;
@@ -192,10 +191,10 @@ class StatementBuilder {
     }
     statement.source = plan_.base;
     statement.joins.reserve(plan_.joins.size());
-    for (const JoinStep& step : plan_.joins) {
-      const Model* target = project_.table(step.to);
-      require(target != nullptr, "join targets were resolved");
-      statement.joins.push_back({&step, target});
+    require(plan_.join_targets.size() == plan_.joins.size(), "every join has its target");
+    for (std::size_t i = 0; i < plan_.joins.size(); ++i) {
+      require(plan_.join_targets[i] != nullptr, "join targets were resolved");
+      statement.joins.push_back({&plan_.joins[i], plan_.join_targets[i]});
     }
     auto where = where_condition();
     if (!where) return std::unexpected(std::move(where.error()));
@@ -305,7 +304,6 @@ class StatementBuilder {
     return order;
   }
 
-  const Project& project_;
   const Query& query_;
   sql::Dialect dialect_;
   const sql::DialectInfo& info_;
@@ -318,7 +316,7 @@ std::expected<std::string, PlanError> render_sql(const Project& project, const Q
   auto plan = plan_query(project, query);
   if (!plan) return std::unexpected(std::move(plan.error()));
   const sql::DialectInfo& info = sql::dialect_info(dialect);
-  auto statement = StatementBuilder(project, query, dialect, info, *plan).run();
+  auto statement = StatementBuilder(query, dialect, info, *plan).run();
   if (!statement) return std::unexpected(std::move(statement.error()));
   std::string sql;
   write_select(sql, *statement, info, dialect);
