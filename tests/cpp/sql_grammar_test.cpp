@@ -8,11 +8,12 @@
 #include "sql/operators.hpp"
 #include "sql/parser.hpp"
 #include "sql/printer.hpp"
+#include "tests/cpp/dialect_cases.hpp"
 
 namespace tarvex::sql {
 namespace {
 
-constexpr Dialect kAll[] = {Dialect::DuckDb, Dialect::Postgres, Dialect::Databricks, Dialect::Snowflake, Dialect::TSql};
+using tarvex::testing::kAllDialects;
 
 struct Row {
   Dialects accepted;  // read, and printed as `printed`, in these
@@ -24,7 +25,7 @@ struct Row {
 void check_rows(const Row* rows, std::size_t n) {
   for (std::size_t r = 0; r < n; ++r) {
     const Row& row = rows[r];
-    for (Dialect d : kAll) {
+    for (Dialect d : kAllDialects) {
       auto parsed = parse_expression(row.text, d);
       if (has(row.accepted, d)) {
         if (!parsed) {
