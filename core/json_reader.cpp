@@ -40,7 +40,6 @@ constexpr std::array<bool, 256> kStringStop = [] {
   return table;
 }();
 
-
 // Whether a number token that the float conversion found out of range is too
 // large (rather than too small to be anything but zero): the decimal place of
 // its first significant digit plus its exponent is positive.
@@ -76,7 +75,7 @@ class Reader {
  public:
   explicit Reader(std::string_view text) : begin_(text.data()), p_(begin_), end_(begin_ + text.size()) {}
 
-  std::expected<Value, std::string> run() {
+  [[nodiscard]] std::expected<Value, std::string> run() {
     Value root;
     if (!value(root, 0)) return std::unexpected(error_text());
     skip_space();

@@ -140,7 +140,8 @@ class RecordReader {
 // Reads the first document of `text` as the root record, then refuses a
 // held-back parser error or a further document.
 template <class Record>
-std::expected<Record, YamlError> read_document(std::string_view text, TextArena* arena, Record record = {}) {
+[[nodiscard]] std::expected<Record, YamlError> read_document(std::string_view text, TextArena* arena,
+                                                             Record record = {}) {
   const yaml::Document document = yaml::Document::parse(text);
   RecordReader reader(document, arena);
   Status status = reader.root(record);

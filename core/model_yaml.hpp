@@ -13,8 +13,8 @@ namespace tarvex {
 // The model's texts go to `texts`, which the model then shares; models read
 // one after another into one arena free their texts together. Without one,
 // the model gets an arena of its own.
-std::expected<Model, YamlError> read_model(std::string_view text, std::shared_ptr<TextArena> texts);
-std::expected<Model, YamlError> read_model(std::string_view text);
-std::expected<Manifest, YamlError> read_manifest(std::string_view text);
+[[nodiscard]] std::expected<Model, YamlError> read_model(std::string_view text, std::shared_ptr<TextArena> texts);
+[[nodiscard]] std::expected<Model, YamlError> read_model(std::string_view text);
+[[nodiscard]] std::expected<Manifest, YamlError> read_manifest(std::string_view text);
 
 }  // namespace tarvex

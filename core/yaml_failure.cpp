@@ -6,7 +6,7 @@
 namespace tarvex::yaml {
 namespace {
 
-Failure message(std::string text) {
+[[nodiscard]] Failure message(std::string text) {
   return Failure{YamlErrorKind::Message, std::move(text), false};
 }
 

@@ -55,9 +55,9 @@ struct Plan {
   std::optional<std::string_view> time_column;  // set only with a grain
 };
 
-std::expected<Plan, PlanError> plan_query(const Project& project, const Query& query);
+[[nodiscard]] std::expected<Plan, PlanError> plan_query(const Project& project, const Query& query);
 // A plan refers into its project, so the project must outlive the call.
-std::expected<Plan, PlanError> plan_query(Project&& project, const Query& query) = delete;
+[[nodiscard]] std::expected<Plan, PlanError> plan_query(Project&& project, const Query& query) = delete;
 
 // Every relationship that names a known table and exactly one of `on` and
 // `columns`, as its forward edge then its reverse edge, models in path order.

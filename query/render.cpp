@@ -179,7 +179,7 @@ class StatementBuilder {
   StatementBuilder(const Query& query, sql::Dialect dialect, const sql::DialectInfo& info, const Plan& plan)
       : query_(query), dialect_(dialect), info_(info), plan_(plan) {}
 
-  std::expected<SelectStatement, PlanError> run() {
+  [[nodiscard]] std::expected<SelectStatement, PlanError> run() {
     SelectStatement statement;
     auto& items = statement.items;
     items.reserve((plan_.time_column ? 1 : 0) + plan_.dimensions.size() + plan_.metrics.size());
@@ -241,7 +241,7 @@ class StatementBuilder {
     items.push_back(std::move(item));
   }
 
-  std::optional<PlanError> add_metric(std::vector<SelectItem>& items, const Metric& metric) const {
+  [[nodiscard]] std::optional<PlanError> add_metric(std::vector<SelectItem>& items, const Metric& metric) const {
     auto expr = qualify_metric(metric, *plan_.base, dialect_);
     if (!expr) return std::move(expr.error());
     SelectItem item;
@@ -254,7 +254,7 @@ class StatementBuilder {
   // The query filters, each qualified against the base model, as one
   // condition: ANDed left to right, an OR filter kept whole in parentheses
   // so that it cannot capture its neighbours. Null without filters.
-  std::expected<sql::ExprPtr, PlanError> where_condition() const {
+  [[nodiscard]] std::expected<sql::ExprPtr, PlanError> where_condition() const {
     if (query_.filters.empty()) return sql::ExprPtr{};
     std::vector<sql::ExprPtr> conditions;
     conditions.reserve(query_.filters.size());
@@ -270,8 +270,8 @@ class StatementBuilder {
   // grouping ordinals; empty for no ordering. A name that several select
   // items carry is ambiguous to the engines (PostgreSQL refuses it, DuckDB
   // takes the last), so it is written as the position of the first.
-  std::expected<std::vector<OrderKey>, PlanError> order_by(const std::vector<SelectItem>& items,
-                                                           std::size_t grouped) const {
+  [[nodiscard]] std::expected<std::vector<OrderKey>, PlanError> order_by(const std::vector<SelectItem>& items,
+                                                                         std::size_t grouped) const {
     std::vector<OrderKey> order;
     if (query_.order_by.empty()) {
       order.reserve(grouped);

@@ -16,7 +16,8 @@ namespace tarvex {
 // a planner error, then a metric expression or filter that does not parse
 // (metric by metric, the expression before its filters), then a query filter,
 // then a sort field that names no output column.
-std::expected<std::string, PlanError> render_sql(const Project& project, const Query& query, sql::Dialect dialect);
+[[nodiscard]] std::expected<std::string, PlanError> render_sql(const Project& project, const Query& query,
+                                                               sql::Dialect dialect);
 
 // How a FROM or LEFT JOIN clause names the model's data, always under the
 // table's own name: a file scan for DuckDB when the source is a file with a

@@ -47,7 +47,7 @@ struct Token {
 
 // Tokenizes the whole text. The list always ends with one Eof token. A failure
 // is the description that follows "sql parser error: ", with its position.
-std::expected<std::vector<Token>, std::string> tokenize(std::string_view text, Dialect dialect);
+[[nodiscard]] std::expected<std::vector<Token>, std::string> tokenize(std::string_view text, Dialect dialect);
 
 // The token as the trailing-input message shows it: its text as written, or
 // EOF.
