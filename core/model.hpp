@@ -339,6 +339,7 @@ inline std::optional<JoinColumns> join_columns(const Relationship& relationship)
   if (relationship.on) return JoinColumns{*relationship.on, *relationship.on};
   return *relationship.columns;
 }
+std::optional<JoinColumns> join_columns(Relationship&& relationship) = delete;
 
 struct View {
   RecordText name;

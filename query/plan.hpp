@@ -62,6 +62,7 @@ struct Plan {
 // Every relationship that names a known table and exactly one of `on` and
 // `columns`, as its forward edge then its reverse edge, models in path order.
 std::vector<JoinEdge> build_join_edges(const Project& project);
+std::vector<JoinEdge> build_join_edges(Project&& project) = delete;
 
 // The positions in `edges` of a shortest path from `start` to `target`
 // (empty when they are the same table), found breadth-first with edges taken
