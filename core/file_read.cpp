@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "core/decimal.hpp"
+#include "core/text.hpp"
 #include "core/utf8.hpp"
 
 namespace tarvex {
@@ -61,7 +63,7 @@ void grow_uninitialised(std::string& text, std::size_t size) {
 
 std::string IoError::text() const {
   if (code == 0) return description;
-  return description + " (os error " + std::to_string(code) + ")";
+  return concat({description, " (os error ", decimal(code), ")"});
 }
 
 IoError os_error(int errno_value) {

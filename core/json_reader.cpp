@@ -6,7 +6,9 @@
 #include <string>
 
 #include "core/ascii.hpp"
+#include "core/decimal.hpp"
 #include "core/json_value.hpp"
+#include "core/text.hpp"
 #include "core/utf8.hpp"
 
 namespace tarvex::json {
@@ -112,7 +114,7 @@ class Reader {
         ++column;
       }
     }
-    return std::string(reason_) + " at line " + std::to_string(line) + " column " + std::to_string(column);
+    return concat({reason_, " at line ", decimal(line), " column ", decimal(column)});
   }
 
   void skip_space() {

@@ -1,6 +1,8 @@
 #include "sql/token.hpp"
 
 #include "core/ascii.hpp"
+#include "core/decimal.hpp"
+#include "core/text.hpp"
 #include "sql/operators.hpp"
 
 namespace tarvex::sql {
@@ -18,10 +20,7 @@ bool is_word_part(unsigned char c) {
 
 std::string with_position(std::string description, std::string_view text, std::size_t offset) {
   Position pos = position_of(text, offset);
-  description += " at Line: ";
-  description += std::to_string(pos.line);
-  description += ", Column: ";
-  description += std::to_string(pos.column);
+  append(description, {" at Line: ", decimal(pos.line), ", Column: ", decimal(pos.column)});
   return description;
 }
 
