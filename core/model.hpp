@@ -21,18 +21,19 @@
 #include <tuple>
 #include <vector>
 
+#include "core/ascii.hpp"
 #include "core/record_fields.hpp"
 #include "core/record_text.hpp"
 #include "core/text_arena.hpp"
 
 namespace tarvex {
 
-// Each enumeration keeps its lower-case names (input and JSON) and, where the
-// system prints one, its display names in one table indexed by the value.
+// Each enumeration keeps its lower-case names (input and JSON) in one table
+// indexed by the value; where the system prints a display name, it is the
+// lower-case name in CamelCase, derived from that table below.
 
 enum class Status : std::uint8_t { Certified, Experimental, Deprecated };
 inline constexpr std::array<std::string_view, 3> kStatusNames{"certified", "experimental", "deprecated"};
-inline constexpr std::array<std::string_view, 3> kStatusDisplayNames{"Certified", "Experimental", "Deprecated"};
 
 enum class Classification : std::uint8_t { Public, Internal, Restricted, Pii };
 inline constexpr std::array<std::string_view, 4> kClassificationNames{"public", "internal", "restricted", "pii"};
@@ -43,8 +44,6 @@ inline constexpr std::array<std::string_view, 6> kTimeGrainNames{"hour", "day", 
 enum class Cardinality : std::uint8_t { OneToOne, OneToMany, ManyToOne, ManyToMany };
 inline constexpr std::array<std::string_view, 4> kCardinalityNames{"one_to_one", "one_to_many", "many_to_one",
                                                                    "many_to_many"};
-inline constexpr std::array<std::string_view, 4> kCardinalityDisplayNames{"OneToOne", "OneToMany", "ManyToOne",
-                                                                          "ManyToMany"};
 
 // 0 to 5 are file formats, 6 to 12 database formats; database format n names
 // the same engine as ConnectionKind n - 6.
@@ -66,15 +65,55 @@ enum class SourceFormat : std::uint8_t {
 inline constexpr std::array<std::string_view, 13> kSourceFormatNames{
     "delta", "iceberg",   "parquet",  "csv",        "txt",       "json",  "postgres",
     "mysql", "snowflake", "bigquery", "databricks", "sqlserver", "duckdb"};
-inline constexpr std::array<std::string_view, 13> kSourceFormatDisplayNames{
-    "Delta", "Iceberg",   "Parquet",  "Csv",        "Txt",       "Json",  "Postgres",
-    "Mysql", "Snowflake", "Bigquery", "Databricks", "Sqlserver", "Duckdb"};
 
 enum class ConnectionKind : std::uint8_t { Postgres, Mysql, Snowflake, Bigquery, Databricks, Sqlserver, Duckdb };
 inline constexpr std::array<std::string_view, 7> kConnectionKindNames{
     "postgres", "mysql", "snowflake", "bigquery", "databricks", "sqlserver", "duckdb"};
-inline constexpr std::array<std::string_view, 7> kConnectionKindDisplayNames{
-    "Postgres", "Mysql", "Snowflake", "Bigquery", "Databricks", "Sqlserver", "Duckdb"};
+
+// The display names of a name table, made at compile time: each name in
+// CamelCase ("one_to_many" gives "OneToMany"), in one buffer of characters.
+template <const auto& Names>
+struct CamelCaseNames {
+  static constexpr std::size_t kLetters = [] {
+    std::size_t n = 0;
+    for (std::string_view name : Names)
+      for (char c : name) n += c == '_' ? 0 : 1;
+    return n;
+  }();
+  static constexpr std::array<char, kLetters> kText = [] {
+    std::array<char, kLetters> text{};
+    std::size_t at = 0;
+    for (std::string_view name : Names) {
+      bool word_start = true;
+      for (char c : name) {
+        if (c == '_') {
+          word_start = true;
+          continue;
+        }
+        text[at++] = word_start ? ascii_upper(c) : c;
+        word_start = false;
+      }
+    }
+    return text;
+  }();
+  static constexpr std::array<std::string_view, Names.size()> kNames = [] {
+    std::array<std::string_view, Names.size()> names{};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < Names.size(); ++i) {
+      std::size_t length = 0;
+      for (char c : Names[i]) length += c == '_' ? 0 : 1;
+      names[i] = std::string_view(kText.data() + at, length);
+      at += length;
+    }
+    return names;
+  }();
+};
+
+inline constexpr const auto& kStatusDisplayNames = CamelCaseNames<kStatusNames>::kNames;
+inline constexpr const auto& kCardinalityDisplayNames = CamelCaseNames<kCardinalityNames>::kNames;
+inline constexpr const auto& kSourceFormatDisplayNames = CamelCaseNames<kSourceFormatNames>::kNames;
+inline constexpr const auto& kConnectionKindDisplayNames = CamelCaseNames<kConnectionKindNames>::kNames;
+static_assert(kCardinalityDisplayNames[3] == "ManyToMany" && kSourceFormatDisplayNames[11] == "Sqlserver");
 
 // The enumerations by their type names, for messages and the JSON Schema,
 // with their name tables: name() and display_name() below read these.
