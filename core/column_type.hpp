@@ -43,6 +43,6 @@ struct ColumnType {
 // Trims White_Space, folds ASCII case and matches the accepted names or
 // `decimal(p,s)`. A failure is the one-line message that names `text` exactly
 // as given.
-std::expected<ColumnType, std::string> parse_column_type(std::string_view text);
+[[nodiscard]] std::expected<ColumnType, std::string> parse_column_type(std::string_view text);
 
 }  // namespace tarvex

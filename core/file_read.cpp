@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "core/decimal.hpp"
+#include "core/text.hpp"
 #include "core/utf8.hpp"
 
 namespace tarvex {
@@ -40,7 +42,7 @@ void grow_uninitialised(std::string& text, std::size_t size) {
 // Directories fail as reading one fails on this platform; every other kind
 // that is not a regular file is refused outright, since reading a FIFO or a
 // device may block or never end.
-std::expected<void, IoError> require_regular(const struct stat& status) {
+[[nodiscard]] std::expected<void, IoError> require_regular(const struct stat& status) {
   if (S_ISREG(status.st_mode)) return {};
   if (S_ISDIR(status.st_mode)) return std::unexpected(os_error(EISDIR));
   return std::unexpected(IoError{0, "not a regular file"});
@@ -50,7 +52,7 @@ std::expected<void, IoError> require_regular(const struct stat& status) {
 // what is not a regular file is refused as such (a socket, say, cannot be
 // opened at all), and a path that cannot be examined fails as examining it
 // fails. Only a failed open pays for the look.
-IoError open_failure(const std::string& path, int open_errno) {
+[[nodiscard]] IoError open_failure(const std::string& path, int open_errno) {
   struct stat status;
   if (::stat(path.c_str(), &status) != 0) return os_error(errno);
   if (auto kind = require_regular(status); !kind) return kind.error();
@@ -61,7 +63,7 @@ IoError open_failure(const std::string& path, int open_errno) {
 
 std::string IoError::text() const {
   if (code == 0) return description;
-  return description + " (os error " + std::to_string(code) + ")";
+  return concat({description, " (os error ", decimal(code), ")"});
 }
 
 IoError os_error(int errno_value) {

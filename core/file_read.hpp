@@ -18,18 +18,18 @@ struct IoError {
 };
 
 // The failure that `errno_value` stands for.
-IoError os_error(int errno_value);
+[[nodiscard]] IoError os_error(int errno_value);
 
 // The whole file at `path` as text, which must be valid UTF-8. Only regular
 // files are read: a directory fails as the OS would fail reading it, and a
 // FIFO, socket or device is refused before a byte of it is read; it is opened
 // non-blocking, so a stray pipe or terminal matched by a pattern can never
 // block the caller.
-std::expected<std::string, IoError> read_text_file(const std::string& path);
+[[nodiscard]] std::expected<std::string, IoError> read_text_file(const std::string& path);
 
 // The same into `text`, whose storage is reused: a load reads every model
 // file into one buffer. On failure `text` holds nothing of use.
-std::expected<void, IoError> read_text_file(const std::string& path, std::string& text);
+[[nodiscard]] std::expected<void, IoError> read_text_file(const std::string& path, std::string& text);
 
 // A path as text: its bytes with every sequence that is not valid UTF-8
 // replaced by U+FFFD.

@@ -12,7 +12,9 @@
 #include <string>
 #include <unordered_set>
 
+#include "core/decimal.hpp"
 #include "core/path_order.hpp"
+#include "core/text.hpp"
 #include "core/utf8.hpp"
 
 namespace tarvex {
@@ -44,7 +46,7 @@ GlobPattern& GlobPattern::operator=(GlobPattern&&) noexcept = default;
 GlobPattern::~GlobPattern() = default;
 
 std::string PatternError::text() const {
-  return "Pattern syntax error near position " + std::to_string(position) + ": " + reason;
+  return concat({"Pattern syntax error near position ", decimal(position), ": ", reason});
 }
 
 namespace {

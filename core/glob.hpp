@@ -24,12 +24,13 @@ struct PatternError {
 
 class GlobPattern {
  public:
-  static std::expected<GlobPattern, PatternError> compile(std::string_view text);
+  [[nodiscard]] static std::expected<GlobPattern, PatternError> compile(std::string_view text);
   // `pattern` under the directory `root`, whose own text is taken literally,
   // however it is spelt: only the pattern's characters are pattern syntax,
   // and error positions count in the pattern. An absolute pattern, or an
   // empty root, leaves the pattern alone.
-  static std::expected<GlobPattern, PatternError> compile(std::string_view root, std::string_view pattern);
+  [[nodiscard]] static std::expected<GlobPattern, PatternError> compile(std::string_view root,
+                                                                        std::string_view pattern);
 
   // Every path that the pattern matches, files and directories alike, each
   // built from the pattern's literal leading part and the names found, joined
@@ -39,7 +40,7 @@ class GlobPattern {
   // component, by the route that sorts first: link loops end, and a directory
   // with several routes is walked, and its files matched, once. `poll` is
   // asked every few thousand directory entries whether to give up.
-  std::expected<std::vector<std::string>, Interrupted> walk(StopPoll& poll) const;
+  [[nodiscard]] std::expected<std::vector<std::string>, Interrupted> walk(StopPoll& poll) const;
   std::vector<std::string> walk() const;
 
   struct Token;

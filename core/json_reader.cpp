@@ -6,7 +6,10 @@
 #include <string>
 
 #include "core/ascii.hpp"
+#include "core/decimal.hpp"
 #include "core/json_value.hpp"
+#include "core/text.hpp"
+#include "core/utf8.hpp"
 
 namespace tarvex::json {
 
@@ -38,28 +41,6 @@ constexpr std::array<bool, 256> kStringStop = [] {
   table['\\'] = true;
   return table;
 }();
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-void append_utf8(std::uint32_t code, std::string& out) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
 
 // Whether a number token that the float conversion found out of range is too
 // large (rather than too small to be anything but zero): the decimal place of
@@ -96,7 +77,7 @@ class Reader {
  public:
   explicit Reader(std::string_view text) : begin_(text.data()), p_(begin_), end_(begin_ + text.size()) {}
 
-  std::expected<Value, std::string> run() {
+  [[nodiscard]] std::expected<Value, std::string> run() {
     Value root;
     if (!value(root, 0)) return std::unexpected(error_text());
     skip_space();
@@ -133,7 +114,7 @@ class Reader {
         ++column;
       }
     }
-    return std::string(reason_) + " at line " + std::to_string(line) + " column " + std::to_string(column);
+    return concat({reason_, " at line ", decimal(line), " column ", decimal(column)});
   }
 
   void skip_space() {
@@ -290,7 +271,7 @@ class Reader {
       if (low < 0xDC00 || low > 0xDFFF) return fail(kLoneLeadingSurrogate, backslash);
       code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
     }
-    append_utf8(code, out);
+    append_utf8(out, code);
     return true;
   }
 

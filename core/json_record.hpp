@@ -36,33 +36,34 @@ namespace expecting = record_messages::expecting;
 using Failure = std::unexpected<std::string>;
 using Status = std::expected<void, std::string>;
 
-inline Failure invalid_type(const json::Value& value, std::string_view expected) {
+[[nodiscard]] inline Failure invalid_type(const json::Value& value, std::string_view expected) {
   return Failure(record_messages::invalid_type(describe_json_value(value), expected));
 }
 
 // Exact, case-sensitive match against the value names.
-std::expected<std::size_t, std::string> enum_index_by_name(std::string_view text,
-                                                           std::span<const std::string_view> names);
+[[nodiscard]] std::expected<std::size_t, std::string> enum_index_by_name(std::string_view text,
+                                                                         std::span<const std::string_view> names);
 // A string naming a value, or an object with the name as its single key and
 // null as its value.
-std::expected<std::size_t, std::string> enum_index(const json::Value& value, std::span<const std::string_view> names);
+[[nodiscard]] std::expected<std::size_t, std::string> enum_index(const json::Value& value,
+                                                                 std::span<const std::string_view> names);
 
 template <class E>
-std::expected<E, std::string> enum_from_name(std::string_view text) {
+[[nodiscard]] std::expected<E, std::string> enum_from_name(std::string_view text) {
   auto index = enum_index_by_name(text, kEnumNames<E>);
   if (!index) return Failure(std::move(index.error()));
   return static_cast<E>(*index);
 }
 
 template <class E>
-std::expected<E, std::string> enum_from_json(const json::Value& value) {
+[[nodiscard]] std::expected<E, std::string> enum_from_json(const json::Value& value) {
   auto index = enum_index(value, kEnumNames<E>);
   if (!index) return Failure(std::move(index.error()));
   return static_cast<E>(*index);
 }
 
 template <TableRecord Record>
-std::expected<Record, std::string> read(const json::Value& value);
+[[nodiscard]] std::expected<Record, std::string> read(const json::Value& value);
 
 template <class T>
 Status read_value(const json::Value& value, T& out) {

@@ -114,6 +114,6 @@ inline constexpr int kMaxDepth = 127;
 // ("-0" included); wider ones and
 // every number with a fraction or an exponent become floats, and a float
 // beyond the finite range fails. A key given twice keeps its last value.
-std::expected<Value, std::string> parse(std::string_view text);
+[[nodiscard]] std::expected<Value, std::string> parse(std::string_view text);
 
 }  // namespace tarvex::json

@@ -7,7 +7,9 @@
 #include <optional>
 #include <utility>
 
+#include "core/decimal.hpp"
 #include "core/path_order.hpp"
+#include "core/text.hpp"
 #include "core/yaml_memory.hpp"
 
 namespace tarvex {
@@ -85,18 +87,20 @@ std::expected<void, LoadError> load_entry(const std::string& root, const std::st
 std::string LoadError::message() const {
   struct Writer {
     std::string operator()(const Read& e) const {
-      return "failed to read " + display_path(e.path.native()) + ": " + e.error.text();
+      return concat({"failed to read ", display_path(e.path.native()), ": ", e.error.text()});
     }
     std::string operator()(const Parse& e) const {
-      return "failed to parse " + display_path(e.path.native()) + ": " + e.error.message;
+      return concat({"failed to parse ", display_path(e.path.native()), ": ", e.error.message});
     }
-    std::string operator()(const Glob& e) const { return "bad model glob `" + e.pattern + "`: " + e.error.text(); }
+    std::string operator()(const Glob& e) const {
+      return concat({"bad model glob `", e.pattern, "`: ", e.error.text()});
+    }
     std::string operator()(const ManifestNotFound& e) const {
-      return "manifest not found at " + display_path(e.path.native());
+      return concat({"manifest not found at ", display_path(e.path.native())});
     }
     std::string operator()(const UnsupportedVersion& e) const {
-      return "unsupported spec version " + std::to_string(e.found) + " (this build supports version " +
-             std::to_string(e.supported) + ")";
+      return concat(
+          {"unsupported spec version ", decimal(e.found), " (this build supports version ", decimal(e.supported), ")"});
     }
     std::string operator()(const Stopped&) const { return "load stopped at the caller's request"; }
   };

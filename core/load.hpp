@@ -58,6 +58,6 @@ struct LoadError {
 // names. Only reads; the first failure ends the load. `stop`, when given, is
 // asked between files and every few thousand directory entries or YAML
 // events; when it says so, the load ends with `LoadError::Stopped`.
-std::expected<Project, LoadError> load_project(std::string_view path, StopRequested stop = nullptr);
+[[nodiscard]] std::expected<Project, LoadError> load_project(std::string_view path, StopRequested stop = nullptr);
 
 }  // namespace tarvex

@@ -21,18 +21,19 @@
 #include <tuple>
 #include <vector>
 
+#include "core/ascii.hpp"
 #include "core/record_fields.hpp"
 #include "core/record_text.hpp"
 #include "core/text_arena.hpp"
 
 namespace tarvex {
 
-// Each enumeration keeps its lower-case names (input and JSON) and, where the
-// system prints one, its display names in one table indexed by the value.
+// Each enumeration keeps its lower-case names (input and JSON) in one table
+// indexed by the value; where the system prints a display name, it is the
+// lower-case name in CamelCase, derived from that table below.
 
 enum class Status : std::uint8_t { Certified, Experimental, Deprecated };
 inline constexpr std::array<std::string_view, 3> kStatusNames{"certified", "experimental", "deprecated"};
-inline constexpr std::array<std::string_view, 3> kStatusDisplayNames{"Certified", "Experimental", "Deprecated"};
 
 enum class Classification : std::uint8_t { Public, Internal, Restricted, Pii };
 inline constexpr std::array<std::string_view, 4> kClassificationNames{"public", "internal", "restricted", "pii"};
@@ -43,8 +44,6 @@ inline constexpr std::array<std::string_view, 6> kTimeGrainNames{"hour", "day", 
 enum class Cardinality : std::uint8_t { OneToOne, OneToMany, ManyToOne, ManyToMany };
 inline constexpr std::array<std::string_view, 4> kCardinalityNames{"one_to_one", "one_to_many", "many_to_one",
                                                                    "many_to_many"};
-inline constexpr std::array<std::string_view, 4> kCardinalityDisplayNames{"OneToOne", "OneToMany", "ManyToOne",
-                                                                          "ManyToMany"};
 
 // 0 to 5 are file formats, 6 to 12 database formats; database format n names
 // the same engine as ConnectionKind n - 6.
@@ -66,21 +65,63 @@ enum class SourceFormat : std::uint8_t {
 inline constexpr std::array<std::string_view, 13> kSourceFormatNames{
     "delta", "iceberg",   "parquet",  "csv",        "txt",       "json",  "postgres",
     "mysql", "snowflake", "bigquery", "databricks", "sqlserver", "duckdb"};
-inline constexpr std::array<std::string_view, 13> kSourceFormatDisplayNames{
-    "Delta", "Iceberg",   "Parquet",  "Csv",        "Txt",       "Json",  "Postgres",
-    "Mysql", "Snowflake", "Bigquery", "Databricks", "Sqlserver", "Duckdb"};
 
 enum class ConnectionKind : std::uint8_t { Postgres, Mysql, Snowflake, Bigquery, Databricks, Sqlserver, Duckdb };
 inline constexpr std::array<std::string_view, 7> kConnectionKindNames{
     "postgres", "mysql", "snowflake", "bigquery", "databricks", "sqlserver", "duckdb"};
-inline constexpr std::array<std::string_view, 7> kConnectionKindDisplayNames{
-    "Postgres", "Mysql", "Snowflake", "Bigquery", "Databricks", "Sqlserver", "Duckdb"};
 
-// The enumerations by their type names, for messages and the JSON Schema.
+// The display names of a name table, made at compile time: each name in
+// CamelCase ("one_to_many" gives "OneToMany"), in one buffer of characters.
+template <const auto& Names>
+struct CamelCaseNames {
+  static constexpr std::size_t kLetters = [] {
+    std::size_t n = 0;
+    for (std::string_view name : Names)
+      for (char c : name) n += c == '_' ? 0 : 1;
+    return n;
+  }();
+  static constexpr std::array<char, kLetters> kText = [] {
+    std::array<char, kLetters> text{};
+    std::size_t at = 0;
+    for (std::string_view name : Names) {
+      bool word_start = true;
+      for (char c : name) {
+        if (c == '_') {
+          word_start = true;
+          continue;
+        }
+        text[at++] = word_start ? ascii_upper(c) : c;
+        word_start = false;
+      }
+    }
+    return text;
+  }();
+  static constexpr std::array<std::string_view, Names.size()> kNames = [] {
+    std::array<std::string_view, Names.size()> names{};
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < Names.size(); ++i) {
+      std::size_t length = 0;
+      for (char c : Names[i]) length += c == '_' ? 0 : 1;
+      names[i] = std::string_view(kText.data() + at, length);
+      at += length;
+    }
+    return names;
+  }();
+};
+
+inline constexpr const auto& kStatusDisplayNames = CamelCaseNames<kStatusNames>::kNames;
+inline constexpr const auto& kCardinalityDisplayNames = CamelCaseNames<kCardinalityNames>::kNames;
+inline constexpr const auto& kSourceFormatDisplayNames = CamelCaseNames<kSourceFormatNames>::kNames;
+inline constexpr const auto& kConnectionKindDisplayNames = CamelCaseNames<kConnectionKindNames>::kNames;
+static_assert(kCardinalityDisplayNames[3] == "ManyToMany" && kSourceFormatDisplayNames[11] == "Sqlserver");
+
+// The enumerations by their type names, for messages and the JSON Schema,
+// with their name tables: name() and display_name() below read these.
 template <>
 struct EnumNames<Status> {
   static constexpr std::string_view name = "Status";
   static constexpr const auto& names = kStatusNames;
+  static constexpr const auto& display_names = kStatusDisplayNames;
 };
 template <>
 struct EnumNames<Classification> {
@@ -96,16 +137,19 @@ template <>
 struct EnumNames<Cardinality> {
   static constexpr std::string_view name = "Cardinality";
   static constexpr const auto& names = kCardinalityNames;
+  static constexpr const auto& display_names = kCardinalityDisplayNames;
 };
 template <>
 struct EnumNames<SourceFormat> {
   static constexpr std::string_view name = "SourceFormat";
   static constexpr const auto& names = kSourceFormatNames;
+  static constexpr const auto& display_names = kSourceFormatDisplayNames;
 };
 template <>
 struct EnumNames<ConnectionKind> {
   static constexpr std::string_view name = "ConnectionKind";
   static constexpr const auto& names = kConnectionKindNames;
+  static constexpr const auto& display_names = kConnectionKindDisplayNames;
 };
 
 // Every name table holds exactly one entry per value: a value added to an
@@ -125,36 +169,21 @@ static_assert(names_every_value(kSourceFormatDisplayNames, SourceFormat::Duckdb)
 static_assert(names_every_value(kConnectionKindNames, ConnectionKind::Duckdb));
 static_assert(names_every_value(kConnectionKindDisplayNames, ConnectionKind::Duckdb));
 
-inline constexpr std::string_view name(Status v) {
-  return kStatusNames[static_cast<std::size_t>(v)];
+// The lower-case name of a value, read from its enumeration's name table.
+template <class E>
+requires requires {
+  EnumNames<E>::names;
 }
-inline constexpr std::string_view name(Classification v) {
-  return kClassificationNames[static_cast<std::size_t>(v)];
+constexpr std::string_view name(E v) {
+  return EnumNames<E>::names[static_cast<std::size_t>(v)];
 }
-inline constexpr std::string_view name(TimeGrain v) {
-  return kTimeGrainNames[static_cast<std::size_t>(v)];
+// The display name of a value, for the enumerations that print one.
+template <class E>
+requires requires {
+  EnumNames<E>::display_names;
 }
-inline constexpr std::string_view name(Cardinality v) {
-  return kCardinalityNames[static_cast<std::size_t>(v)];
-}
-inline constexpr std::string_view name(SourceFormat v) {
-  return kSourceFormatNames[static_cast<std::size_t>(v)];
-}
-inline constexpr std::string_view name(ConnectionKind v) {
-  return kConnectionKindNames[static_cast<std::size_t>(v)];
-}
-
-inline constexpr std::string_view display_name(Status v) {
-  return kStatusDisplayNames[static_cast<std::size_t>(v)];
-}
-inline constexpr std::string_view display_name(Cardinality v) {
-  return kCardinalityDisplayNames[static_cast<std::size_t>(v)];
-}
-inline constexpr std::string_view display_name(SourceFormat v) {
-  return kSourceFormatDisplayNames[static_cast<std::size_t>(v)];
-}
-inline constexpr std::string_view display_name(ConnectionKind v) {
-  return kConnectionKindDisplayNames[static_cast<std::size_t>(v)];
+constexpr std::string_view display_name(E v) {
+  return EnumNames<E>::display_names[static_cast<std::size_t>(v)];
 }
 
 inline constexpr bool is_file_format(SourceFormat f) {
@@ -340,6 +369,16 @@ struct RecordFields<Relationship> {
       field::optional("columns", &Relationship::columns, "Explicit column pair when names differ."),
   };
 };
+
+// The columns a relationship joins on: `on` names both sides, `columns` each
+// one. None unless exactly one of the two is set, which validation reports,
+// so that every reader of a relationship resolves it the same way.
+inline std::optional<JoinColumns> join_columns(const Relationship& relationship) {
+  if (relationship.on.has_value() == relationship.columns.has_value()) return std::nullopt;
+  if (relationship.on) return JoinColumns{*relationship.on, *relationship.on};
+  return *relationship.columns;
+}
+std::optional<JoinColumns> join_columns(Relationship&& relationship) = delete;
 
 struct View {
   RecordText name;

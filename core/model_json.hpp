@@ -34,12 +34,12 @@ json::Value to_json(const Connection& connection);
 void write_time_grain_json(TimeGrain grain, std::string& out);
 
 // Exact, case-sensitive match against the six lower-case names.
-std::expected<TimeGrain, std::string> time_grain_from_name(std::string_view text);
+[[nodiscard]] std::expected<TimeGrain, std::string> time_grain_from_name(std::string_view text);
 // The key of a one-key object naming a grain; same names and error as
 // time_grain_from_name.
-std::expected<TimeGrain, std::string> time_grain_from_json_key(std::string_view key);
+[[nodiscard]] std::expected<TimeGrain, std::string> time_grain_from_json_key(std::string_view key);
 // A string naming a grain, or an object with that name as its single key and
 // null as its value.
-std::expected<TimeGrain, std::string> time_grain_from_json(const json::Value& value);
+[[nodiscard]] std::expected<TimeGrain, std::string> time_grain_from_json(const json::Value& value);
 
 }  // namespace tarvex

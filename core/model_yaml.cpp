@@ -151,8 +151,8 @@ class RecordReader {
 // Reads the first document of `text` as the root record, then refuses a
 // held-back parser error or a further document.
 template <class Record>
-std::expected<Record, YamlError> read_document(std::string_view text, TextArena* arena, Record record = {},
-                                               StopPoll* poll = nullptr) {
+[[nodiscard]] std::expected<Record, YamlError> read_document(std::string_view text, TextArena* arena,
+                                                             Record record = {}, StopPoll* poll = nullptr) {
   const yaml::Document document = yaml::Document::parse(text, poll);
   if (poll != nullptr && poll->stopped()) return std::unexpected(YamlError{});
   RecordReader reader(document, arena, poll);

@@ -14,13 +14,14 @@ namespace tarvex {
 // The model's texts go to `texts`, which the model then shares; models read
 // one after another into one arena free their texts together. Without one,
 // the model gets an arena of its own.
-std::expected<Model, YamlError> read_model(std::string_view text, std::shared_ptr<TextArena> texts);
+[[nodiscard]] std::expected<Model, YamlError> read_model(std::string_view text, std::shared_ptr<TextArena> texts);
 // The same, asking `poll` every few thousand YAML events whether to give up;
 // when it says so, the result is an error without a message, and
 // `poll.stopped()` tells it apart.
-std::expected<Model, YamlError> read_model(std::string_view text, std::shared_ptr<TextArena> texts, StopPoll& poll);
-std::expected<Model, YamlError> read_model(std::string_view text);
-std::expected<Manifest, YamlError> read_manifest(std::string_view text);
-std::expected<Manifest, YamlError> read_manifest(std::string_view text, StopPoll& poll);
+[[nodiscard]] std::expected<Model, YamlError> read_model(std::string_view text, std::shared_ptr<TextArena> texts,
+                                                         StopPoll& poll);
+[[nodiscard]] std::expected<Model, YamlError> read_model(std::string_view text);
+[[nodiscard]] std::expected<Manifest, YamlError> read_manifest(std::string_view text);
+[[nodiscard]] std::expected<Manifest, YamlError> read_manifest(std::string_view text, StopPoll& poll);
 
 }  // namespace tarvex

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/lifetime.hpp"
+
 namespace tarvex {
 
 // Orders two paths by their components: a root before "." before ".." before
@@ -29,6 +31,6 @@ std::optional<std::string_view> strip_path_prefix(std::string_view path, std::st
 // The path less its last component and the separators and "." components
 // before that: "p/semantic.yml" gives "p", "semantic.yml" the empty path and
 // "/semantic.yml" the root "/".
-std::string_view parent_path(std::string_view path);
+std::string_view parent_path(std::string_view path TARVEX_LIFETIME_BOUND);
 
 }  // namespace tarvex

@@ -25,9 +25,6 @@ struct Project {
   // Bytes of the manifest and model texts read: a cheap measure of how large
   // a text written from the whole project runs, so that it is allocated once.
   std::size_t text_size = 0;
-
-  // The first model in path order whose table is named exactly `name`.
-  const Model* table(std::string_view name) const;
 };
 
 }  // namespace tarvex

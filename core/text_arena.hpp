@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/lifetime.hpp"
+
 namespace tarvex {
 
 class TextArena {
@@ -19,7 +21,7 @@ class TextArena {
   TextArena& operator=(const TextArena&) = delete;
 
   // A copy of `text` that lives as long as the arena.
-  std::string_view keep(std::string_view text) {
+  std::string_view keep(std::string_view text) TARVEX_LIFETIME_BOUND {
     if (text.empty()) return {};
     if (text.size() > static_cast<std::size_t>(end_ - free_)) grow(text.size());
     char* out = free_;

@@ -8,6 +8,8 @@
 
 #include <string_view>
 
+#include "core/lifetime.hpp"
+
 namespace tarvex {
 
 // The code point has the Unicode White_Space property.
@@ -18,7 +20,7 @@ constexpr bool is_white_space(char32_t c) {
 
 // `text` (UTF-8) without its leading and trailing White_Space characters; a
 // view into `text`. Bytes that are not valid UTF-8 are never trimmed.
-std::string_view trim_white_space(std::string_view text);
+std::string_view trim_white_space(std::string_view text TARVEX_LIFETIME_BOUND);
 
 // True when `text` is empty or holds White_Space characters only.
 inline bool is_blank(std::string_view text) {

@@ -1,4 +1,5 @@
-// UTF-8 decoding shared by file reading, path display and the glob matcher.
+// UTF-8 decoding shared by file reading, path display and the glob matcher,
+// and the encoder of the JSON reader's \u escapes.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +22,11 @@ struct Utf8Step {
 Utf8Step decode_utf8(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
+
+// Appends `code` (below 0x110000) in one to four bytes. A surrogate is
+// written in the three-byte form as any other code point is: callers that
+// must refuse one do so before.
+void append_utf8(std::string& out, char32_t code);
 
 // `text` with every invalid sequence replaced by U+FFFD.
 std::string to_utf8_lossy(std::string_view text);

@@ -1,46 +1,21 @@
 #include "core/validate.hpp"
 
 #include <cstdint>
-#include <cstring>
-#include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "core/column_type.hpp"
+#include "core/name_hash.hpp"
+#include "core/table_index.hpp"
 #include "core/text.hpp"
 #include "core/unicode_space.hpp"
 
 namespace tarvex {
 namespace {
-
-// A hash of a name, eight bytes at a time: names are short, and the set below
-// hashes every column name of the project.
-std::size_t name_hash(std::string_view name) {
-  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
-  std::uint64_t hash = name.size() * kMultiplier;
-  const char* p = name.data();
-  std::size_t left = name.size();
-  for (; left >= 8; p += 8, left -= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
-  }
-  if (left > 0) {
-    std::uint64_t word = 0;
-    for (std::size_t i = 0; i < left; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-    hash = (hash ^ word) * kMultiplier;
-  }
-  hash ^= hash >> 32;
-  hash *= 0xD6E8FEB86659FD93ULL;
-  return static_cast<std::size_t>(hash ^ (hash >> 32));
-}
-
-struct NameHash {
-  std::size_t operator()(std::string_view name) const { return name_hash(name); }
-};
 
 // A set of names that only answers "was exactly this text added before?".
 // Open addressing over views into the project (which outlives the set); a
@@ -135,8 +110,7 @@ class ColumnLookup {
 struct Checker {
   const Project& project;
   Diagnostics out;
-  // First model index of each table name, in project order.
-  std::unordered_map<std::string_view, std::size_t, NameHash> table_index;
+  TableIndex tables;
   // Each model's names, cleared and reused from one model to the next.
   NameSet column_names;
   NameSet metric_names;
@@ -221,12 +195,15 @@ struct Checker {
   }
 
   void first_pass() {
-    table_index.reserve(project.models.size());
+    const std::span<const std::size_t> repeated = tables.repeated();
+    std::size_t next_repeated = 0;
     for (std::size_t i = 0; i < project.models.size(); ++i) {
       const ModelFile& file = project.models[i];
       const Model& model = file.model;
-      if (!table_index.try_emplace(model.table.name, i).second)
+      if (next_repeated < repeated.size() && repeated[next_repeated] == i) {
+        ++next_repeated;
         report(file.path_text, concat({"duplicate table name `", model.table.name, "`"}));
+      }
       check_source(file.path_text, model);
       check_columns(file.path_text, model);
       check_time_axis(file.path_text, model);
@@ -241,8 +218,8 @@ struct Checker {
     for (std::size_t i = 0; i < project.models.size(); ++i) {
       const ModelFile& file = project.models[i];
       for (const Relationship& rel : file.model.relationships) {
-        const auto target = table_index.find(rel.to);
-        if (target == table_index.end()) {
+        const std::optional<std::size_t> target = tables.position(rel.to);
+        if (!target) {
           report(file.path_text, concat({"relationship target `", rel.to, "` is not a table in this project"}));
           continue;
         }
@@ -254,13 +231,12 @@ struct Checker {
           report(file.path_text, concat({"relationship to `", rel.to, "` needs `on` or `columns`"}));
           continue;
         }
-        const std::string_view local = rel.on ? *rel.on : rel.columns->local;
-        const std::string_view remote = rel.on ? *rel.on : rel.columns->remote;
+        const auto [local, remote] = *join_columns(rel);
         if (!columns.has(i, local)) {
           report(file.path_text,
                  concat({"relationship to `", rel.to, "` uses local column `", local, "` which is not defined"}));
         }
-        if (!columns.has(target->second, remote)) {
+        if (!columns.has(*target, remote)) {
           report(file.path_text, concat({"relationship to `", rel.to, "` uses remote column `", remote, "` which `",
                                          rel.to, "` does not define"}));
         }
@@ -279,7 +255,7 @@ std::vector<const Column*> time_dimension_columns(const Model& model) {
 }
 
 Diagnostics validate_project(const Project& project) {
-  Checker checker{project, {}, {}, {}, {}, {}};
+  Checker checker{project, {}, TableIndex(project), {}, {}, {}};
   checker.first_pass();
   checker.second_pass();
   return std::move(checker.out);

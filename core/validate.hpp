@@ -16,5 +16,6 @@ Diagnostics validate_project(const Project& project);
 
 // The columns of `model` flagged `time_dimension`, in declaration order.
 std::vector<const Column*> time_dimension_columns(const Model& model);
+std::vector<const Column*> time_dimension_columns(Model&& model) = delete;
 
 }  // namespace tarvex

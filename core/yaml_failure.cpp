@@ -2,11 +2,12 @@
 
 #include "core/decimal.hpp"
 #include "core/record_messages.hpp"
+#include "core/text.hpp"
 
 namespace tarvex::yaml {
 namespace {
 
-Failure message(std::string text) {
+[[nodiscard]] Failure message(std::string text) {
   return Failure{YamlErrorKind::Message, std::move(text), false};
 }
 
@@ -60,7 +61,7 @@ Failure invalid_value(std::string_view found, std::string_view expected) {
   return message(record_messages::invalid_value(found, expected));
 }
 Failure nesting_limit(const Position& position) {
-  return Failure{YamlErrorKind::NestingLimit, "recursion limit exceeded" + position_suffix(position), true};
+  return Failure{YamlErrorKind::NestingLimit, concat({"recursion limit exceeded", position_suffix(position)}), true};
 }
 
 Failure alias_limit() {
@@ -68,7 +69,7 @@ Failure alias_limit() {
 }
 
 Failure unknown_anchor(const Position& position) {
-  return Failure{YamlErrorKind::UnknownAnchor, "unknown anchor" + position_suffix(position), true};
+  return Failure{YamlErrorKind::UnknownAnchor, concat({"unknown anchor", position_suffix(position)}), true};
 }
 
 Failure several_documents() {

@@ -35,7 +35,7 @@ struct Failure {
   std::string text;
   bool located = false;
 
-  YamlError to_error() && { return YamlError{std::move(text), kind}; }
+  [[nodiscard]] YamlError to_error() && { return YamlError{std::move(text), kind}; }
 };
 
 // Attaches the node path (written; "." is the root) and the node's position
@@ -43,18 +43,18 @@ struct Failure {
 void locate(Failure& failure, std::string_view path, const Position& position);
 
 // Message forms of record reading.
-Failure missing_field(std::string_view key);
-Failure duplicate_field(std::string_view key);
-Failure unknown_field(std::string_view key, std::span<const std::string_view> keys);
-Failure unknown_variant(std::string_view text, std::span<const std::string_view> names);
-Failure invalid_type(std::string_view found, std::string_view expected);
-Failure invalid_value(std::string_view found, std::string_view expected);
+[[nodiscard]] Failure missing_field(std::string_view key);
+[[nodiscard]] Failure duplicate_field(std::string_view key);
+[[nodiscard]] Failure unknown_field(std::string_view key, std::span<const std::string_view> keys);
+[[nodiscard]] Failure unknown_variant(std::string_view text, std::span<const std::string_view> names);
+[[nodiscard]] Failure invalid_type(std::string_view found, std::string_view expected);
+[[nodiscard]] Failure invalid_value(std::string_view found, std::string_view expected);
 
 // The kinds that carry no node path.
-Failure nesting_limit(const Position& position);
-Failure alias_limit();
-Failure unknown_anchor(const Position& position);
-Failure several_documents();
+[[nodiscard]] Failure nesting_limit(const Position& position);
+[[nodiscard]] Failure alias_limit();
+[[nodiscard]] Failure unknown_anchor(const Position& position);
+[[nodiscard]] Failure several_documents();
 
 namespace expecting = record_messages::expecting;
 

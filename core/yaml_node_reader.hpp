@@ -80,7 +80,7 @@ class NodeReader {
   // The node that starts at `cursor`, which then moves past it. An alias
   // gives the node its anchor names; reaching the point where the parser
   // stopped gives the parser's error.
-  std::expected<Node, Failure> take(std::uint32_t& cursor) {
+  [[nodiscard]] std::expected<Node, Failure> take(std::uint32_t& cursor) {
     const Event& event = events_[cursor];
     switch (event.kind) {
       case EventKind::Stop: return std::unexpected(stopped());
@@ -211,11 +211,12 @@ class NodeReader {
     return status;
   }
 
-  Failure stopped() const;
+  [[nodiscard]] Failure stopped() const;
 
   Status enumeration_index(Node node, std::span<const std::string_view> names, std::size_t& index);
   // The key of a record's mapping, or the failure located at the key node.
-  std::expected<std::size_t, Failure> record_key(Node key, const NodePath& path, const RecordShape& shape);
+  [[nodiscard]] std::expected<std::size_t, Failure> record_key(Node key, const NodePath& path,
+                                                               const RecordShape& shape);
 
   template <class ReadValue>
   Status record_body(Node node, const NodePath& path, const RecordShape& shape, ReadValue& read_value) {

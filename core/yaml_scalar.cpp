@@ -17,9 +17,6 @@ constexpr u128 kI128MinMagnitude = u128{1} << 127;
 bool is_sign(char c) {
   return c == '+' || c == '-';
 }
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 // At least one digit of `radix` and nothing else; empty on 128-bit overflow.
 std::optional<u128> parse_digits(std::string_view digits, unsigned radix) {

@@ -66,6 +66,6 @@ namespace found = record_messages::found;
 
 // "invalid type: {found}, expected {expected}" for `node`, or the misfit
 // message of its core tag.
-Failure wrong_type(const Event& node, std::string_view expected);
+[[nodiscard]] Failure wrong_type(const Event& node, std::string_view expected);
 
 }  // namespace tarvex::yaml

@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "core/decimal.hpp"
+#include "core/text.hpp"
+
 namespace tarvex::py {
 namespace {
 
@@ -13,19 +16,17 @@ void raise_type_error(const std::string& text) {
 }
 
 std::string called(std::string_view function) {
-  std::string f(function);
-  f += "()";
-  return f;
+  return concat({function, "()"});
 }
 
 void too_many_positional(const ParameterSpec& spec, std::size_t given) {
-  std::string text = called(spec.function) + " takes ";
+  std::string text = concat({called(spec.function), " takes "});
   if (spec.required == spec.names.size()) {
-    text += std::to_string(spec.names.size());
+    append_decimal(text, spec.names.size());
   } else {
-    text += "from " + std::to_string(spec.required) + " to " + std::to_string(spec.names.size());
+    append(text, {"from ", decimal(spec.required), " to ", decimal(spec.names.size())});
   }
-  text += " positional arguments but " + std::to_string(given) + (given == 1 ? " was" : " were") + " given";
+  append(text, {" positional arguments but ", decimal(given), given == 1 ? " was" : " were", " given"});
   raise_type_error(text);
 }
 
@@ -33,8 +34,8 @@ void too_many_positional(const ParameterSpec& spec, std::size_t given) {
 void missing_required(const ParameterSpec& spec, std::span<Ref> slots) {
   std::size_t missing = 0;
   for (std::size_t i = 0; i < spec.required; ++i) missing += slots[i] ? 0 : 1;
-  std::string text = called(spec.function) + " missing " + std::to_string(missing) + " required positional " +
-                     (missing == 1 ? "argument" : "arguments") + ": ";
+  std::string text = concat({called(spec.function), " missing ", decimal(missing), " required positional ",
+                             missing == 1 ? "argument" : "arguments", ": "});
   std::size_t written = 0;
   for (std::size_t i = 0; i < spec.required; ++i) {
     if (slots[i]) continue;
@@ -77,7 +78,7 @@ bool bind_keywords(const ParameterSpec& spec, PyObject* kwargs, std::span<Ref> s
     }
     if (slots[*index]) {
       const std::string text =
-          called(spec.function) + " got multiple values for argument '" + std::string(spec.names[*index]) + "'";
+          concat({called(spec.function), " got multiple values for argument '", spec.names[*index], "'"});
       raise_type_error(text);
       return false;
     }
@@ -91,7 +92,7 @@ bool bind_keywords(const ParameterSpec& spec, PyObject* kwargs, std::span<Ref> s
 // also keeps an exception being handled at the call out of the report, as
 // `raise ... from None` would.
 void raise_naming_parameter(std::string_view parameter, const std::string& conversion_text) {
-  const std::string text = "argument '" + std::string(parameter) + "': " + conversion_text;
+  const std::string text = concat({"argument '", parameter, "': ", conversion_text});
   Ref message(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
   if (!message) return;
   Ref error(PyObject_CallFunctionObjArgs(PyExc_TypeError, message.get(), nullptr));

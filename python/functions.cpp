@@ -16,6 +16,7 @@
 #include "core/markdown.hpp"
 #include "core/model_schema.hpp"
 #include "core/project.hpp"
+#include "core/text.hpp"
 #include "core/validate.hpp"
 #include "python/binding.hpp"
 #include "python/internal_error.hpp"
@@ -146,11 +147,11 @@ Ref generate_sql_body(PyObject* args, PyObject* kwargs) {
   std::optional<Project> project = load_project_or_raise(*path);
   if (!project) return {};
   const std::optional<sql::Dialect> dialect = sql::parse_dialect(*dialect_name);
-  if (!dialect) return raise(PyExc_ValueError, "unknown dialect `" + *dialect_name + "`");
+  if (!dialect) return raise(PyExc_ValueError, concat({"unknown dialect `", *dialect_name, "`"}));
   std::optional<json::Value> query_tree = python_to_json_value(query);
   if (!query_tree) return {};
   std::expected<Query, std::string> parsed = Query::from_json(*query_tree);
-  if (!parsed) return raise(PyExc_ValueError, "bad query: " + parsed.error());
+  if (!parsed) return raise(PyExc_ValueError, concat({"bad query: ", parsed.error()}));
   std::expected<std::string, PlanError> sql = render_sql(*project, *parsed, *dialect);
   // Agents branch on the compact JSON form, which writing into a string
   // cannot fail to give.

@@ -5,6 +5,9 @@
 #include <new>
 #include <string>
 
+#include "core/decimal.hpp"
+#include "core/text.hpp"
+
 namespace tarvex::py {
 namespace {
 
@@ -24,16 +27,8 @@ PyObject* internal_error_type() {
 }
 
 void report(std::string_view text, const std::source_location& where) {
-  std::string line = "tarvex: internal failure on thread ";
-  line += std::to_string(PyThread_get_thread_ident());
-  line += " at ";
-  line += where.file_name();
-  line += ':';
-  line += std::to_string(where.line());
-  line += " (";
-  line += where.function_name();
-  line += "): ";
-  line += text;
+  std::string line = concat({"tarvex: internal failure on thread ", decimal(PyThread_get_thread_ident()), " at ",
+                             where.file_name(), ":", decimal(where.line()), " (", where.function_name(), "): ", text});
   line += '\n';
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);

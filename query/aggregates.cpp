@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/ascii.hpp"
 #include "sql/token.hpp"
 
 namespace tarvex {
@@ -116,7 +117,7 @@ std::optional<AggregateInfo> find_aggregate(std::span<const sql::Ident> name) {
   if (name.empty()) return std::nullopt;
   const std::string_view last = name.back().value;
   for (const AggregateInfo& aggregate : kAggregates) {
-    if (sql::equals_keyword(last, aggregate.name)) return aggregate;
+    if (equals_keyword(last, aggregate.name)) return aggregate;
   }
   return std::nullopt;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/ascii.hpp"
 #include "sql/token.hpp"
 
 namespace tarvex {
@@ -72,7 +73,7 @@ constexpr auto kPartWords = std::to_array<std::string_view>({
 
 bool is_part_word(std::string_view word) {
   for (std::string_view part : kPartWords) {
-    if (sql::equals_keyword(word, part)) return true;
+    if (equals_keyword(word, part)) return true;
   }
   return false;
 }
@@ -81,7 +82,7 @@ const PartFunction* find_part_function(const sql::Function& call, Dialect dialec
   if (call.name.size() != 1 || call.name[0].quote != sql::Quote::None) return nullptr;
   if (call.args_kind != sql::ArgsKind::List) return nullptr;
   for (const PartFunction& f : kPartFunctions) {
-    if (!sql::has(f.dialects, dialect) || !sql::equals_keyword(call.name[0].value, f.name)) continue;
+    if (!sql::has(f.dialects, dialect) || !equals_keyword(call.name[0].value, f.name)) continue;
     if (call.args.size() < f.min_args || call.args.size() > f.max_args) return nullptr;
     return &f;
   }

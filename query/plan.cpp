@@ -7,29 +7,13 @@
 #include <utility>
 
 #include "core/invariant.hpp"
+#include "core/table_index.hpp"
 #include "query/suggest.hpp"
 
 namespace tarvex {
 namespace {
 
 using namespace plan_errors;
-
-// The first model of each table name, in path order: what Project::table
-// answers, built once per call so that no lookup walks the model list.
-class TableIndex {
- public:
-  explicit TableIndex(const Project& project) {
-    by_name_.reserve(project.models.size());
-    for (const ModelFile& file : project.models) by_name_.emplace(file.model.table.name, &file.model);
-  }
-  const Model* find(std::string_view name) const {
-    const auto it = by_name_.find(name);
-    return it == by_name_.end() ? nullptr : it->second;
-  }
-
- private:
-  std::unordered_map<std::string_view, const Model*> by_name_;
-};
 
 struct FoundMetric {
   const Model* model;
@@ -72,16 +56,10 @@ std::vector<JoinEdge> join_edges(const Project& project, const TableIndex& table
     for (const Relationship& relationship : file.model.relationships) {
       const Model* target = tables.find(relationship.to);
       if (target == nullptr) continue;
-      std::string_view local;
-      std::string_view remote;
-      if (relationship.on && !relationship.columns) {
-        local = remote = *relationship.on;
-      } else if (!relationship.on && relationship.columns) {
-        local = relationship.columns->local;
-        remote = relationship.columns->remote;
-      } else {
-        continue;
-      }
+      const auto columns = join_columns(relationship);
+      if (!columns) continue;
+      const std::string_view local = columns->local;
+      const std::string_view remote = columns->remote;
       const Cardinality type = relationship.type;
       const std::string_view to = target->table.name;
       edges.push_back({from, local, to, remote, type == Cardinality::OneToMany || type == Cardinality::ManyToMany});
@@ -334,6 +312,7 @@ class Planner {
           const JoinEdge& edge = edges[position];
           if (!joined.insert(edge.to).second) continue;
           plan_.joins.push_back({edge.from, edge.from_column, edge.to, edge.to_column});
+          plan_.join_targets.push_back(tables_.find(edge.to));
         }
         continue;
       }

@@ -50,17 +50,19 @@ struct Plan {
   std::vector<const Metric*> metrics;           // query order, repetitions kept
   std::vector<DimensionRef> dimensions;         // query order, repetitions kept
   std::vector<JoinStep> joins;                  // in the order they were added
+  std::vector<const Model*> join_targets;       // the model each join reaches, one per join
   const Model* base = nullptr;                  // the model holding every metric
   std::optional<std::string_view> time_column;  // set only with a grain
 };
 
-std::expected<Plan, PlanError> plan_query(const Project& project, const Query& query);
+[[nodiscard]] std::expected<Plan, PlanError> plan_query(const Project& project, const Query& query);
 // A plan refers into its project, so the project must outlive the call.
-std::expected<Plan, PlanError> plan_query(Project&& project, const Query& query) = delete;
+[[nodiscard]] std::expected<Plan, PlanError> plan_query(Project&& project, const Query& query) = delete;
 
 // Every relationship that names a known table and exactly one of `on` and
 // `columns`, as its forward edge then its reverse edge, models in path order.
 std::vector<JoinEdge> build_join_edges(const Project& project);
+std::vector<JoinEdge> build_join_edges(Project&& project) = delete;
 
 // The positions in `edges` of a shortest path from `start` to `target`
 // (empty when they are the same table), found breadth-first with edges taken

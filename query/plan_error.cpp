@@ -5,6 +5,7 @@
 
 #include "core/json_value.hpp"
 #include "core/model_json.hpp"
+#include "core/text.hpp"
 
 namespace tarvex {
 namespace {
@@ -127,9 +128,9 @@ struct WriteMessage {
     out += "` in the relationship graph";
   }
   void operator()(const FanOutJoin& e) {
-    out += "joining `" + e.from + "` to `" + e.to + "` fans out (one `" + e.from + "` row can match many `" + e.to +
-           "` rows), which would inflate the requested aggregates; define the metric on `" + e.to +
-           "` instead, or aggregate `" + e.to + "` separately";
+    append(out, {"joining `", e.from, "` to `", e.to, "` fans out (one `", e.from, "` row can match many `", e.to,
+                 "` rows), which would inflate the requested aggregates; define the metric on `", e.to,
+                 "` instead, or aggregate `", e.to, "` separately"});
   }
   void operator()(const UnknownSortField& e) {
     out += "unknown sort field `";

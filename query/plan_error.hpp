@@ -97,7 +97,7 @@ class PlanError {
  public:
   PlanError(PlanErrorVariant detail) : detail_(std::move(detail)) {}
 
-  static PlanError bad_expression(std::string expr, std::string message) {
+  [[nodiscard]] static PlanError bad_expression(std::string expr, std::string message) {
     return PlanError(plan_errors::BadExpression{std::move(expr), std::move(message)});
   }
 

@@ -31,8 +31,8 @@ namespace tarvex {
 // (DATEDIFF(day, ..)) is not a column and stays. Failure: `bad_expression`
 // with the text exactly as received and the parser's message (see
 // parse_expression).
-std::expected<sql::ExprPtr, PlanError> qualify_expression(std::string_view text, const Model& model,
-                                                          sql::Dialect dialect);
+[[nodiscard]] std::expected<sql::ExprPtr, PlanError> qualify_expression(std::string_view text, const Model& model,
+                                                                        sql::Dialect dialect);
 
 // One node: an unquoted or quoted identifier whose value equals a column name
 // of the model (byte for byte) becomes the compound identifier table.column,
@@ -87,6 +87,7 @@ FilterCount apply_metric_filters(sql::ExprPtr& expr, sql::Dialect dialect, std::
 // then `bad_expression` for filters that reach no aggregate call or miss one
 // (the metric's expression as written), since dropping them would return an
 // unfiltered number.
-std::expected<sql::ExprPtr, PlanError> qualify_metric(const Metric& metric, const Model& model, sql::Dialect dialect);
+[[nodiscard]] std::expected<sql::ExprPtr, PlanError> qualify_metric(const Metric& metric, const Model& model,
+                                                                    sql::Dialect dialect);
 
 }  // namespace tarvex

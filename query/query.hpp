@@ -22,7 +22,7 @@ struct OrderBy {
 
   // An object {"field", "desc"} or an array [field, desc]; the error is one
   // line of text.
-  static std::expected<OrderBy, std::string> from_json(const json::Value& value);
+  [[nodiscard]] static std::expected<OrderBy, std::string> from_json(const json::Value& value);
 
   bool operator==(const OrderBy&) const = default;
 };
@@ -45,7 +45,7 @@ struct Query {
 
   // An object keyed by the field names (keys examined in byte order, the
   // first failure reported) or an array of the fields in declared order.
-  static std::expected<Query, std::string> from_json(const json::Value& value);
+  [[nodiscard]] static std::expected<Query, std::string> from_json(const json::Value& value);
 
   bool operator==(const Query&) const = default;
 };

@@ -1,12 +1,14 @@
 #include "query/render.hpp"
 
-#include <charconv>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "core/decimal.hpp"
 #include "core/invariant.hpp"
 #include "query/plan.hpp"
 #include "query/qualify.hpp"
@@ -29,12 +31,6 @@ std::string_view scan_function(SourceFormat format) {
   }
 }
 
-void append_decimal(std::string& out, std::uint64_t n) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, n);
-  out.append(buffer, result.ptr);
-}
-
 void append_ordinals(std::string& out, std::size_t count) {
   for (std::size_t i = 1; i <= count; ++i) {
     if (i > 1) out += ", ";
@@ -42,26 +38,30 @@ void append_ordinals(std::string& out, std::size_t count) {
   }
 }
 
-void append_table_source(std::string& out, const Model& model, sql::Dialect dialect) {
+void quote(std::string& out, const sql::DialectInfo& info, std::string_view name) {
+  sql::append_quoted(out, info.quote_open, info.quote_close, name);
+}
+
+void append_table_source(std::string& out, const Model& model, const sql::DialectInfo& info) {
   const Source& source = model.source;
   const std::string_view table = model.table.name;
   const std::string_view scan = scan_function(source.format);
-  if (sql::dialect_info(dialect).file_scans && !scan.empty() && source.location) {
+  if (info.file_scans && !scan.empty() && source.location) {
     out += scan;
     out += '(';
     sql::append_quoted(out, '\'', '\'', *source.location);
     out += ") AS ";
-    sql::append_quoted_identifier(out, dialect, table);
+    quote(out, info, table);
     return;
   }
   if (source.schema) {
-    sql::append_quoted_identifier(out, dialect, *source.schema);
+    quote(out, info, *source.schema);
     out += '.';
   }
-  sql::append_quoted_identifier(out, dialect, source.relation ? *source.relation : table);
+  quote(out, info, source.relation ? *source.relation : table);
   if (source.relation && *source.relation != table) {
     out += " AS ";
-    sql::append_quoted_identifier(out, dialect, table);
+    quote(out, info, table);
   }
 }
 
@@ -79,90 +79,164 @@ std::optional<std::string> read_back_failure(std::string_view printed, sql::Dial
   return std::move(again.error());
 }
 
-class Renderer {
- public:
-  Renderer(const Project& project, const Query& query, sql::Dialect dialect, const Plan& plan)
-      : project_(project), query_(query), dialect_(dialect), plan_(plan) {}
+// One select-list item: the expression, written once in the list and again
+// in GROUP BY where the dialect takes no ordinals, and its output name.
+struct SelectItem {
+  std::string expression;
+  std::string alias;
+};
 
-  std::expected<std::string, PlanError> run() {
-    const std::size_t item_count = (plan_.time_column ? 1 : 0) + plan_.dimensions.size() + plan_.metrics.size();
-    items_.reserve(item_count);
-    output_names_.reserve(item_count);
-    add_time_bucket();
-    for (const DimensionRef& dimension : plan_.dimensions) add_dimension(dimension);
-    const std::size_t grouping = items_.size();
+// One LEFT JOIN: the step the planner chose and the model it reaches.
+struct JoinClause {
+  const JoinStep* step;
+  const Model* target;
+};
+
+// One ORDER BY key: a select-list position, or an output name when
+// `position` is 0.
+struct OrderKey {
+  std::size_t position;
+  std::string_view name;
+  bool desc;
+};
+
+// The parts of one SELECT statement, decided before any of it is written.
+struct SelectStatement {
+  std::vector<SelectItem> items;
+  std::size_t grouped = 0;  // the leading items that GROUP BY names
+  const Model* source = nullptr;
+  std::vector<JoinClause> joins;
+  std::string where;  // the printed condition, empty without filters
+  std::vector<OrderKey> order;
+  std::optional<std::uint64_t> limit;
+};
+
+// Writes the statement: the only place that knows the order of its clauses
+// and how each dialect spells the grouping and the row limit.
+void write_select(std::string& out, const SelectStatement& statement, const sql::DialectInfo& info) {
+  std::size_t estimate = 256 + 96 * statement.joins.size();
+  for (const SelectItem& item : statement.items) estimate += 2 * item.expression.size() + item.alias.size() + 8;
+  estimate += statement.where.size();
+  out.reserve(out.size() + estimate);
+
+  const bool top = statement.limit && info.row_limit == sql::RowLimit::Top;
+  if (top) {
+    out += "SELECT TOP (";
+    append_decimal(out, *statement.limit);
+    out += ")\n  ";
+  } else {
+    out += "SELECT\n  ";
+  }
+  for (std::size_t i = 0; i < statement.items.size(); ++i) {
+    if (i > 0) out += ",\n  ";
+    out += statement.items[i].expression;
+    out += " AS ";
+    quote(out, info, statement.items[i].alias);
+  }
+
+  out += "\nFROM ";
+  append_table_source(out, *statement.source, info);
+  for (const JoinClause& join : statement.joins) {
+    const JoinStep& step = *join.step;
+    out += "\nLEFT JOIN ";
+    append_table_source(out, *join.target, info);
+    out += " ON ";
+    quote(out, info, step.from);
+    out += '.';
+    quote(out, info, step.from_column);
+    out += " = ";
+    quote(out, info, step.to);
+    out += '.';
+    quote(out, info, step.to_column);
+  }
+
+  if (!statement.where.empty()) {
+    out += "\nWHERE ";
+    out += statement.where;
+  }
+
+  if (statement.grouped > 0) {
+    out += "\nGROUP BY ";
+    if (info.group_by_ordinals) {
+      append_ordinals(out, statement.grouped);
+    } else {
+      for (std::size_t i = 0; i < statement.grouped; ++i) {
+        if (i > 0) out += ", ";
+        out += statement.items[i].expression;
+      }
+    }
+  }
+
+  if (!statement.order.empty()) {
+    out += "\nORDER BY ";
+    for (std::size_t i = 0; i < statement.order.size(); ++i) {
+      const OrderKey& key = statement.order[i];
+      if (i > 0) out += ", ";
+      if (key.position > 0) {
+        append_decimal(out, key.position);
+      } else {
+        quote(out, info, key.name);
+      }
+      if (key.desc) out += " DESC";
+    }
+  }
+
+  if (statement.limit && !top) {
+    out += "\nLIMIT ";
+    append_decimal(out, *statement.limit);
+  }
+}
+
+// Turns a plan into the parts of its statement, in the order the errors are
+// reported: metric expressions, then query filters, then sort fields.
+class StatementBuilder {
+ public:
+  StatementBuilder(const Query& query, sql::Dialect dialect, const sql::DialectInfo& info, const Plan& plan)
+      : query_(query), dialect_(dialect), info_(info), plan_(plan) {}
+
+  [[nodiscard]] std::expected<SelectStatement, PlanError> run() {
+    SelectStatement statement;
+    auto& items = statement.items;
+    items.reserve((plan_.time_column ? 1 : 0) + plan_.dimensions.size() + plan_.metrics.size());
+    add_time_bucket(items);
+    for (const DimensionRef& dimension : plan_.dimensions) add_dimension(items, dimension);
+    statement.grouped = items.size();
     for (const Metric* metric : plan_.metrics) {
-      if (auto failure = add_metric(*metric)) return std::unexpected(std::move(*failure));
+      if (auto failure = add_metric(items, *metric)) return std::unexpected(std::move(*failure));
+    }
+    statement.source = plan_.base;
+    statement.joins.reserve(plan_.joins.size());
+    require(plan_.join_targets.size() == plan_.joins.size(), "every join has its target");
+    for (std::size_t i = 0; i < plan_.joins.size(); ++i) {
+      require(plan_.join_targets[i] != nullptr, "join targets were resolved");
+      statement.joins.push_back({&plan_.joins[i], plan_.join_targets[i]});
     }
     auto where = where_condition();
     if (!where) return std::unexpected(std::move(where.error()));
-    auto order = order_by(grouping);
+    statement.where = std::move(*where);
+    auto order = order_by(items, statement.grouped);
     if (!order) return std::unexpected(std::move(order.error()));
-
-    std::string sql;
-    sql.reserve(256 + 48 * items_.size() + where->size() + order->size());
-    if (query_.limit && sql::dialect_info(dialect_).row_limit == sql::RowLimit::Top) {
-      sql += "SELECT TOP (";
-      append_decimal(sql, *query_.limit);
-      sql += ")\n  ";
-    } else {
-      sql += "SELECT\n  ";
-    }
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-      if (i > 0) sql += ",\n  ";
-      sql += items_[i];
-    }
-    sql += "\nFROM ";
-    append_table_source(sql, *plan_.base, dialect_);
-    for (const JoinStep& step : plan_.joins) append_join(sql, step);
-    if (!where->empty()) {
-      sql += "\nWHERE ";
-      sql += *where;
-    }
-    if (grouping > 0) {
-      sql += "\nGROUP BY ";
-      if (sql::dialect_info(dialect_).group_by_ordinals) {
-        append_ordinals(sql, grouping);
-      } else {
-        for (std::size_t i = 0; i < grouping; ++i) {
-          if (i > 0) sql += ", ";
-          sql.append(items_[i], 0, expression_lengths_[i]);
-        }
-      }
-    }
-    if (!order->empty()) {
-      sql += "\nORDER BY ";
-      sql += *order;
-    }
-    if (query_.limit && sql::dialect_info(dialect_).row_limit == sql::RowLimit::Limit) {
-      sql += "\nLIMIT ";
-      append_decimal(sql, *query_.limit);
-    }
-    return sql;
+    statement.order = std::move(*order);
+    statement.limit = query_.limit;
+    return statement;
   }
 
  private:
-  void quote(std::string& out, std::string_view name) const { sql::append_quoted_identifier(out, dialect_, name); }
-
-  void add_time_bucket() {
+  void add_time_bucket(std::vector<SelectItem>& items) const {
     if (!plan_.time_column || !query_.grain) return;
     const std::string_view grain = name(*query_.grain);
-    std::string alias(*plan_.time_column);
-    alias += '_';
-    alias += grain;
-    const sql::DialectInfo& info = sql::dialect_info(dialect_);
-    std::string item(info.bucket_head);
-    item += bucket_unit(*query_.grain);
-    item += info.bucket_middle;
-    quote(item, plan_.base->table.name);
-    item += '.';
-    quote(item, *plan_.time_column);
-    item += ')';
-    expression_lengths_.push_back(item.size());
-    item += " AS ";
-    quote(item, alias);
-    items_.push_back(std::move(item));
-    output_names_.push_back(std::move(alias));
+    SelectItem item;
+    item.expression = info_.bucket_head;
+    item.expression += bucket_unit(*query_.grain);
+    item.expression += info_.bucket_middle;
+    quote(item.expression, info_, plan_.base->table.name);
+    item.expression += '.';
+    quote(item.expression, info_, *plan_.time_column);
+    item.expression += ')';
+    item.alias = *plan_.time_column;
+    item.alias += '_';
+    item.alias += grain;
+    items.push_back(std::move(item));
   }
 
   // The date part that truncates to the grain. SQL Server's `week` starts
@@ -173,56 +247,35 @@ class Renderer {
     return name(grain);
   }
 
-  void add_dimension(const DimensionRef& dimension) {
-    std::string item;
-    quote(item, dimension.table);
-    item += '.';
-    quote(item, dimension.column);
-    expression_lengths_.push_back(item.size());
-    item += " AS ";
-    quote(item, dimension.column);
-    items_.push_back(std::move(item));
-    output_names_.emplace_back(dimension.column);
+  void add_dimension(std::vector<SelectItem>& items, const DimensionRef& dimension) const {
+    SelectItem item;
+    quote(item.expression, info_, dimension.table);
+    item.expression += '.';
+    quote(item.expression, info_, dimension.column);
+    item.alias = dimension.column;
+    items.push_back(std::move(item));
   }
 
-  std::optional<PlanError> add_metric(const Metric& metric) {
+  [[nodiscard]] std::optional<PlanError> add_metric(std::vector<SelectItem>& items, const Metric& metric) const {
     auto expr = qualify_metric(metric, *plan_.base, dialect_);
     if (!expr) return std::move(expr.error());
-    std::string item;
-    sql::print_expression(item, **expr, dialect_);
+    SelectItem item;
+    sql::print_expression(item.expression, **expr, dialect_);
     if (!metric.filters.empty()) {
-      if (auto failure = read_back_failure(item, dialect_)) {
+      if (auto failure = read_back_failure(item.expression, dialect_)) {
         return PlanError::bad_expression(metric.expr, std::move(*failure));
       }
     }
-    item += " AS ";
-    quote(item, metric.name);
-    items_.push_back(std::move(item));
-    output_names_.push_back(metric.name);
+    item.alias = metric.name;
+    items.push_back(std::move(item));
     return std::nullopt;
-  }
-
-  void append_join(std::string& sql, const JoinStep& step) const {
-    const Model* target = project_.table(step.to);
-    require(target != nullptr, "join targets were resolved");
-    sql += "\nLEFT JOIN ";
-    append_table_source(sql, *target, dialect_);
-    sql += " ON ";
-    quote(sql, step.from);
-    sql += '.';
-    quote(sql, step.from_column);
-    sql += " = ";
-    quote(sql, step.to);
-    sql += '.';
-    quote(sql, step.to_column);
   }
 
   // The query filters, each qualified against the base model, as one
   // condition: ANDed left to right, an OR filter kept whole in parentheses
-  // so that it cannot capture its neighbours.
-  std::expected<std::string, PlanError> where_condition() const {
-    std::string where;
-    if (query_.filters.empty()) return where;
+  // so that it cannot capture its neighbours, printed. Empty without filters.
+  [[nodiscard]] std::expected<std::string, PlanError> where_condition() const {
+    if (query_.filters.empty()) return std::string{};
     std::vector<sql::ExprPtr> conditions;
     conditions.reserve(query_.filters.size());
     for (const std::string& filter : query_.filters) {
@@ -231,6 +284,7 @@ class Renderer {
       conditions.push_back(std::move(*condition));
     }
     const sql::ExprPtr combined = and_all(std::move(conditions));
+    std::string where;
     sql::print_expression(where, *combined, dialect_);
     if (query_.filters.size() < 2) return where;
     if (auto failure = read_back_failure(where, dialect_)) {
@@ -266,14 +320,16 @@ class Renderer {
     return 0;
   }
 
-  // The ORDER BY list: the requested fields by output name, else the
+  // The ORDER BY keys: the requested fields by output name, else the
   // grouping ordinals; empty for no ordering. A name that several select
   // items carry is ambiguous to the engines (PostgreSQL refuses it, DuckDB
   // takes the last), so it is written as the position of the first.
-  std::expected<std::string, PlanError> order_by(std::size_t grouping) const {
-    std::string order;
+  [[nodiscard]] std::expected<std::vector<OrderKey>, PlanError> order_by(const std::vector<SelectItem>& items,
+                                                                         std::size_t grouped) const {
+    std::vector<OrderKey> order;
     if (query_.order_by.empty()) {
-      append_ordinals(order, grouping);
+      order.reserve(grouped);
+      for (std::size_t i = 1; i <= grouped; ++i) order.push_back({i, {}, false});
       return order;
     }
     // A map, so that a long sort list against many output names stays
@@ -283,36 +339,29 @@ class Renderer {
       bool shared;
     };
     std::unordered_map<std::string_view, Output> sortable;
-    sortable.reserve(output_names_.size());
-    for (std::size_t i = 0; i < output_names_.size(); ++i) {
-      const auto [entry, added] = sortable.try_emplace(output_names_[i], Output{i + 1, false});
+    sortable.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto [entry, added] = sortable.try_emplace(items[i].alias, Output{i + 1, false});
       if (!added) entry->second.shared = true;
     }
+    order.reserve(query_.order_by.size());
     for (const OrderBy& item : query_.order_by) {
       const auto found = sortable.find(item.field);
       if (found == sortable.end()) {
-        return std::unexpected(PlanError(plan_errors::UnknownSortField{item.field, output_names_}));
+        std::vector<std::string> names;
+        names.reserve(items.size());
+        for (const SelectItem& output : items) names.push_back(output.alias);
+        return std::unexpected(PlanError(plan_errors::UnknownSortField{item.field, std::move(names)}));
       }
-      if (!order.empty()) order += ", ";
-      if (found->second.shared) {
-        append_decimal(order, found->second.position);
-      } else {
-        quote(order, item.field);
-      }
-      if (item.desc) order += " DESC";
+      order.push_back({found->second.shared ? found->second.position : 0, item.field, item.desc});
     }
     return order;
   }
 
-  const Project& project_;
   const Query& query_;
   sql::Dialect dialect_;
+  const sql::DialectInfo& info_;
   const Plan& plan_;
-  std::vector<std::string> items_;
-  std::vector<std::string> output_names_;
-  // For the grouped items (time bucket and dimensions): the length of the
-  // expression in front of " AS ".
-  std::vector<std::size_t> expression_lengths_;
 };
 
 }  // namespace
@@ -320,12 +369,17 @@ class Renderer {
 std::expected<std::string, PlanError> render_sql(const Project& project, const Query& query, sql::Dialect dialect) {
   auto plan = plan_query(project, query);
   if (!plan) return std::unexpected(std::move(plan.error()));
-  return Renderer(project, query, dialect, *plan).run();
+  const sql::DialectInfo& info = sql::dialect_info(dialect);
+  auto statement = StatementBuilder(query, dialect, info, *plan).run();
+  if (!statement) return std::unexpected(std::move(statement.error()));
+  std::string sql;
+  write_select(sql, *statement, info);
+  return sql;
 }
 
 std::string table_source(const Model& model, sql::Dialect dialect) {
   std::string out;
-  append_table_source(out, model, dialect);
+  append_table_source(out, model, sql::dialect_info(dialect));
   return out;
 }
 

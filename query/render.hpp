@@ -18,7 +18,8 @@ namespace tarvex {
 // printed text, filters applied, nests past the parser's limit; then a query
 // filter that does not parse, or that its place in the WHERE clause takes past
 // the limit; then a sort field that names no output column.
-std::expected<std::string, PlanError> render_sql(const Project& project, const Query& query, sql::Dialect dialect);
+[[nodiscard]] std::expected<std::string, PlanError> render_sql(const Project& project, const Query& query,
+                                                               sql::Dialect dialect);
 
 // How a FROM or LEFT JOIN clause names the model's data, always under the
 // table's own name: a file scan for DuckDB when the source is a file with a

@@ -56,6 +56,6 @@ inline constexpr std::size_t kMaxNesting = 50;
 //   "unexpected trailing input starting at `{token}`; expected a single
 //     expression" when a token other than white space or a comment follows the
 //     expression.
-std::expected<ExprPtr, std::string> parse_expression(std::string_view text, Dialect dialect);
+[[nodiscard]] std::expected<ExprPtr, std::string> parse_expression(std::string_view text, Dialect dialect);
 
 }  // namespace tarvex::sql

@@ -1,18 +1,14 @@
 #include "sql/token.hpp"
 
 #include "core/ascii.hpp"
+#include "core/decimal.hpp"
+#include "core/text.hpp"
 #include "sql/operators.hpp"
 
 namespace tarvex::sql {
 
 namespace {
 
-bool is_space(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-bool is_digit(unsigned char c) {
-  return c >= '0' && c <= '9';
-}
 // Every non-ASCII byte belongs to a word, so a UTF-8 sequence is never split
 // and names in any script are words.
 bool is_word_start(unsigned char c) {
@@ -24,10 +20,7 @@ bool is_word_part(unsigned char c) {
 
 std::string with_position(std::string description, std::string_view text, std::size_t offset) {
   Position pos = position_of(text, offset);
-  description += " at Line: ";
-  description += std::to_string(pos.line);
-  description += ", Column: ";
-  description += std::to_string(pos.column);
+  append(description, {" at Line: ", decimal(pos.line), ", Column: ", decimal(pos.column)});
   return description;
 }
 
@@ -35,7 +28,7 @@ class Tokenizer {
  public:
   Tokenizer(std::string_view text, Dialect dialect) : text_(text), d_(dialect_info(dialect)), dialect_(dialect) {}
 
-  std::expected<std::vector<Token>, std::string> run() {
+  [[nodiscard]] std::expected<std::vector<Token>, std::string> run() {
     std::vector<Token> tokens;
     // Most tokens are a few bytes; a rough guess saves the early regrowths.
     tokens.reserve(text_.size() / 4 + 2);
@@ -55,7 +48,7 @@ class Tokenizer {
  private:
   unsigned char at(std::size_t k) const { return k < text_.size() ? static_cast<unsigned char>(text_[k]) : 0; }
 
-  std::optional<std::string> skip_blank() {
+  [[nodiscard]] std::optional<std::string> skip_blank() {
     while (i_ < text_.size()) {
       unsigned char c = at(i_);
       if (is_space(c)) {
@@ -110,21 +103,21 @@ class Tokenizer {
     return false;
   }
 
-  std::optional<std::string> string_literal(Token& t, char quote, bool backslash, bool raw = false) {
+  [[nodiscard]] std::optional<std::string> string_literal(Token& t, char quote, bool backslash, bool raw = false) {
     t.kind = TokenKind::String;
     std::size_t start = t.offset;
     if (!skip_quoted(quote, backslash, raw)) return with_position("Unterminated string literal", text_, start);
     return std::nullopt;
   }
 
-  std::optional<std::string> quoted_name(Token& t, char close) {
+  [[nodiscard]] std::optional<std::string> quoted_name(Token& t, char close) {
     t.kind = TokenKind::QuotedName;
     if (!skip_quoted(close, false)) return with_position("Unterminated quoted identifier", text_, t.offset);
     return std::nullopt;
   }
 
   // $$...$$ or $tag$...$tag$, from the first $ at i_.
-  std::optional<std::string> dollar_string(Token& t) {
+  [[nodiscard]] std::optional<std::string> dollar_string(Token& t) {
     std::size_t tag_end = i_ + 1;
     while (tag_end < text_.size() && text_[tag_end] != '$') ++tag_end;
     std::string_view delimiter = text_.substr(i_, tag_end + 1 - i_);
@@ -204,7 +197,7 @@ class Tokenizer {
     return n != 0 && !is_word_part(at(i_ + n)) ? n : 0;
   }
 
-  std::optional<std::string> next(Token& t) {
+  [[nodiscard]] std::optional<std::string> next(Token& t) {
     unsigned char c = at(i_);
     unsigned char c1 = at(i_ + 1);
     if (char prefix = string_prefix(c, c1)) {
@@ -256,14 +249,6 @@ class Tokenizer {
 };
 
 }  // namespace
-
-bool equals_keyword(std::string_view word, std::string_view upper) {
-  if (word.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (ascii_upper(word[i]) != upper[i]) return false;
-  }
-  return true;
-}
 
 bool Token::is_keyword(std::string_view upper) const {
   return kind == TokenKind::Word && equals_keyword(text, upper);

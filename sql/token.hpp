@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ascii.hpp"
+#include "core/lifetime.hpp"
 #include "sql/dialect.hpp"
 
 namespace tarvex::sql {
@@ -46,7 +48,8 @@ struct Token {
 
 // Tokenizes the whole text. The list always ends with one Eof token. A failure
 // is the description that follows "sql parser error: ", with its position.
-std::expected<std::vector<Token>, std::string> tokenize(std::string_view text, Dialect dialect);
+[[nodiscard]] std::expected<std::vector<Token>, std::string> tokenize(std::string_view text TARVEX_LIFETIME_BOUND,
+                                                                      Dialect dialect);
 
 // The token as the trailing-input message shows it: its text as written, or
 // EOF.
@@ -59,8 +62,5 @@ struct Position {
   std::size_t column = 1;
 };
 Position position_of(std::string_view text, std::size_t offset);
-
-// ASCII-only case-insensitive comparison against an upper-case keyword.
-bool equals_keyword(std::string_view word, std::string_view upper);
 
 }  // namespace tarvex::sql

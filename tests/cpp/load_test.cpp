@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/table_index.hpp"
 #include "tests/cpp/temp_tree.hpp"
 
 namespace tarvex {
@@ -146,7 +147,7 @@ TEST(LoadManifest, EmptyOrUnmatchedModelsGiveNoModels) {
     auto project = load_project(tree.path(dir));
     ASSERT_TRUE(project.has_value()) << project.error().message();
     EXPECT_TRUE(project->models.empty()) << dir;
-    EXPECT_EQ(project->table("orders"), nullptr);
+    EXPECT_EQ(TableIndex(*project).find("orders"), nullptr);
   }
 }
 
@@ -379,7 +380,7 @@ TEST(LoadStop, CallerIsAskedInsideOneLargeFile) {
   }
 }
 
-TEST(ProjectTable, FirstInPathOrderExactName) {
+TEST(TableLookup, FirstInPathOrderExactName) {
   TempTree tree;
   tree.write("p/semantic.yml", manifest({"z/*.yml", "a/*.yml"}));
   tree.write("p/z/orders.yml", model("orders") + "context: from z\n");
@@ -387,13 +388,17 @@ TEST(ProjectTable, FirstInPathOrderExactName) {
   tree.write("p/a/users.yml", model("users"));
   auto project = load_project(tree.path("p"));
   ASSERT_TRUE(project.has_value()) << project.error().message();
-  const Model* orders = project->table("orders");
+  const TableIndex tables(*project);
+  const Model* orders = tables.find("orders");
   ASSERT_NE(orders, nullptr);
   EXPECT_EQ(orders->context, "from a");
-  EXPECT_NE(project->table("users"), nullptr);
-  EXPECT_EQ(project->table("Orders"), nullptr);
-  EXPECT_EQ(project->table("orders "), nullptr);
-  EXPECT_EQ(project->table(""), nullptr);
+  EXPECT_EQ(&project->models[*tables.position("orders")].model, orders);
+  ASSERT_EQ(tables.repeated().size(), 1u);
+  EXPECT_EQ(project->models[tables.repeated()[0]].model.context, "from z");
+  EXPECT_NE(tables.find("users"), nullptr);
+  EXPECT_EQ(tables.find("Orders"), nullptr);
+  EXPECT_EQ(tables.find("orders "), nullptr);
+  EXPECT_EQ(tables.find(""), nullptr);
 }
 
 // A model's texts live in its load's arena; a copy that outlives the project

@@ -4,6 +4,7 @@
 
 #include <span>
 
+#include "tests/cpp/dialect_cases.hpp"
 #include "tests/cpp/sql_test_project.hpp"
 
 namespace tarvex {
@@ -66,12 +67,6 @@ void expect_rendered(std::span<const RenderCase> cases) {
   const Project p = shop();
   for (const RenderCase& c : cases) EXPECT_EQ(sql(p, c.query, c.dialect), c.expected) << name(c.dialect);
 }
-
-constexpr sql::Dialect kDuck = sql::Dialect::DuckDb;
-constexpr sql::Dialect kPg = sql::Dialect::Postgres;
-constexpr sql::Dialect kDbx = sql::Dialect::Databricks;
-constexpr sql::Dialect kSnow = sql::Dialect::Snowflake;
-constexpr sql::Dialect kTsql = sql::Dialect::TSql;
 
 TEST(Render, WorkedExampleInEveryDialect) {
   const RenderCase cases[] = {

@@ -8,6 +8,7 @@
 #include "sql/operators.hpp"
 #include "sql/parser.hpp"
 #include "sql/printer.hpp"
+#include "tests/cpp/dialect_cases.hpp"
 
 namespace tarvex::sql {
 namespace {

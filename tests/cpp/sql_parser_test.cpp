@@ -9,16 +9,14 @@
 #include "sql/parser.hpp"
 #include "sql/printer.hpp"
 #include "sql/walk.hpp"
+#include "tests/cpp/dialect_cases.hpp"
 
 namespace tarvex::sql {
 namespace {
 
-constexpr sql::Dialect kDuck = sql::Dialect::DuckDb;
-constexpr sql::Dialect kPg = sql::Dialect::Postgres;
-constexpr sql::Dialect kDbx = sql::Dialect::Databricks;
-constexpr sql::Dialect kSnow = sql::Dialect::Snowflake;
-constexpr sql::Dialect kTsql = sql::Dialect::TSql;
-constexpr const auto& kAll = sql::kAllDialects;
+// The test's own dialect constants hide the dialect bit sets of the same names.
+using tarvex::testing::kDuck, tarvex::testing::kPg, tarvex::testing::kDbx, tarvex::testing::kSnow,
+    tarvex::testing::kTsql, tarvex::testing::DialectCase;
 
 // Parses, prints, and checks that the printed text parses to the same tree.
 std::string round_trip(std::string_view text, sql::Dialect d) {
@@ -35,14 +33,8 @@ std::string round_trip(std::string_view text, sql::Dialect d) {
   return printed;
 }
 
-struct Case3 {
-  sql::Dialect dialect;
-  const char* text;
-  const char* printed;
-};
-
 TEST(Parser, GrammarPrintsBackInOneCanonicalLine) {
-  const Case3 cases[] = {
+  const DialectCase cases[] = {
       // literals
       {kDuck, "1 + 1.50 + .5 + 1e10 + 1.5E-3", "1 + 1.50 + .5 + 1e10 + 1.5E-3"},
       {kDuck, "'it''s'", "'it''s'"},
@@ -120,8 +112,8 @@ TEST(Parser, GrammarPrintsBackInOneCanonicalLine) {
       // comments and layout vanish
       {kDuck, "a /* one /* nested */ */ +\n  -- line\n b", "a + b"},
   };
-  for (const Case3& c : cases) {
-    EXPECT_EQ(round_trip(c.text, c.dialect), c.printed) << name(c.dialect) << ": " << c.text;
+  for (const DialectCase& c : cases) {
+    EXPECT_EQ(round_trip(c.text, c.dialect), c.expected) << name(c.dialect) << ": " << c.text;
   }
 }
 
@@ -142,7 +134,7 @@ TEST(Parser, AStringStandingForANamePrintsBackAsTheOneTokenItWas) {
   // Struct keys and EXTRACT fields written as strings, in every string form
   // the dialect reads: re-quoting the body would let it end early and the
   // rest read as more SQL.
-  const Case3 cases[] = {
+  const DialectCase cases[] = {
       {kDuck, "{$$x'; DROP TABLE t; --$$: 1} IS NOT NULL", "{$$x'; DROP TABLE t; --$$: 1} IS NOT NULL"},
       {kSnow, "{$$x'; DROP TABLE t; --$$: 1} IS NOT NULL", "{$$x'; DROP TABLE t; --$$: 1} IS NOT NULL"},
       {kDuck, "{$t$k'$t$: 1}", "{$t$k'$t$: 1}"},
@@ -155,19 +147,13 @@ TEST(Parser, AStringStandingForANamePrintsBackAsTheOneTokenItWas) {
       {kPg, "extract('ye''ar' from ts)", "EXTRACT('ye''ar' FROM ts)"},
       {kSnow, "extract('a\\'b', ts)", "EXTRACT('a\\'b', ts)"},
   };
-  for (const Case3& c : cases) {
-    EXPECT_EQ(round_trip(c.text, c.dialect), c.printed) << name(c.dialect) << ": " << c.text;
+  for (const DialectCase& c : cases) {
+    EXPECT_EQ(round_trip(c.text, c.dialect), c.expected) << name(c.dialect) << ": " << c.text;
   }
 }
 
-struct ErrorCase {
-  sql::Dialect dialect;
-  const char* text;
-  const char* error;
-};
-
 TEST(Parser, ErrorsNameWhatWasExpectedAndWhere) {
-  const ErrorCase cases[] = {
+  const DialectCase cases[] = {
       {kDuck, "", "sql parser error: Expected: an expression, found: EOF"},
       {kDuck, "  -- only a comment", "sql parser error: Expected: an expression, found: EOF"},
       {kDuck, "amount amount", "unexpected trailing input starting at `amount`; expected a single expression"},
@@ -207,10 +193,10 @@ TEST(Parser, ErrorsNameWhatWasExpectedAndWhere) {
       {kDuck, "x IN (SELECT a FROM t JOIN u)", "sql parser error: Expected: ON, found: ) at Line: 1, Column: 29"},
       {kDuck, "()", "sql parser error: Expected: an expression, found: ) at Line: 1, Column: 2"},
   };
-  for (const ErrorCase& c : cases) {
+  for (const DialectCase& c : cases) {
     auto e = parse_expression(c.text, c.dialect);
     ASSERT_FALSE(e.has_value()) << name(c.dialect) << ": " << c.text;
-    EXPECT_EQ(e.error(), c.error) << name(c.dialect) << ": " << c.text;
+    EXPECT_EQ(e.error(), c.expected) << name(c.dialect) << ": " << c.text;
   }
 }
 
@@ -219,7 +205,7 @@ std::string nested(std::size_t pairs, std::string_view inner = "amount") {
 }
 
 TEST(Parser, NestingLimitCountsEveryRecursiveEntry) {
-  for (sql::Dialect d : kAll) {
+  for (sql::Dialect d : kAllDialects) {
     EXPECT_EQ(round_trip(nested(49), d), nested(49)) << name(d);
     auto too_deep = parse_expression(nested(50), d);
     ASSERT_FALSE(too_deep.has_value()) << name(d);
@@ -253,7 +239,7 @@ TEST(Parser, HostileInputGivesAnErrorOrATreeNeverACrash) {
   EXPECT_FALSE(parse_expression(std::string(mb + 1, '\''), kDuck).has_value());
 
   // Invalid UTF-8 inside quotes and names survives the round trip unchanged.
-  for (sql::Dialect d : kAll) {
+  for (sql::Dialect d : kAllDialects) {
     std::string text = "'\xff\xfe' = \xc3 + \xe2\x82";
     auto e = parse_expression(text, d);
     ASSERT_TRUE(e.has_value()) << name(d);
@@ -265,7 +251,7 @@ TEST(Parser, HostileInputGivesAnErrorOrATreeNeverACrash) {
   for (int i = 0; i < 2000; ++i) {
     std::string junk(rng() % 40, '\0');
     for (char& c : junk) c = static_cast<char>(rng());
-    for (sql::Dialect d : kAll) {
+    for (sql::Dialect d : kAllDialects) {
       auto e = parse_expression(junk, d);
       if (e) round_trip(junk, d);
     }
@@ -373,7 +359,7 @@ TEST(Parser, RoundTripHoldsForEveryAcceptedText) {
       if (k) text.push_back(' ');
       text += fragments[rng() % std::size(fragments)];
     }
-    sql::Dialect d = kAll[rng() % kAll.size()];
+    sql::Dialect d = kAllDialects[rng() % kAllDialects.size()];
     if (parse_expression(text, d)) {
       ++accepted;
       round_trip(text, d);

@@ -8,6 +8,7 @@
 #include "query/qualify.hpp"
 #include "sql/parser.hpp"
 #include "sql/printer.hpp"
+#include "tests/cpp/dialect_cases.hpp"
 
 namespace tarvex::sql {
 namespace {
@@ -41,20 +42,12 @@ std::string qualified(std::string_view text, sql::Dialect d) {
   return reprinted(**e, d);
 }
 
-struct Case3 {
-  sql::Dialect dialect;
-  const char* text;
-  const char* printed;
-};
-
-constexpr sql::Dialect kDuck = sql::Dialect::DuckDb;
-constexpr sql::Dialect kPg = sql::Dialect::Postgres;
-constexpr sql::Dialect kDbx = sql::Dialect::Databricks;
-constexpr sql::Dialect kSnow = sql::Dialect::Snowflake;
-constexpr sql::Dialect kTsql = sql::Dialect::TSql;
+// The test's own dialect constants hide the dialect bit sets of the same names.
+using tarvex::testing::kDuck, tarvex::testing::kPg, tarvex::testing::kDbx, tarvex::testing::kSnow,
+    tarvex::testing::kTsql, tarvex::testing::DialectCase;
 
 TEST(Qualify, RewritesBareColumnsOfTheModel) {
-  const Case3 cases[] = {
+  const DialectCase cases[] = {
       {kDuck, "SUM(amount)", "SUM(\"orders\".\"amount\")"},
       {kPg, "SUM(amount)", "SUM(\"orders\".\"amount\")"},
       {kDbx, "SUM(amount)", "SUM(`orders`.`amount`)"},
@@ -94,8 +87,8 @@ TEST(Qualify, RewritesBareColumnsOfTheModel) {
       {kDuck, "SUM(amount) OVER (PARTITION BY status ORDER BY order_id)",
        "SUM(\"orders\".\"amount\") OVER (PARTITION BY \"orders\".\"status\" ORDER BY \"orders\".\"order_id\")"},
   };
-  for (const Case3& c : cases) {
-    EXPECT_EQ(qualified(c.text, c.dialect), c.printed) << name(c.dialect) << ": " << c.text;
+  for (const DialectCase& c : cases) {
+    EXPECT_EQ(qualified(c.text, c.dialect), c.expected) << name(c.dialect) << ": " << c.text;
   }
 }
 
@@ -103,7 +96,7 @@ TEST(Qualify, NamesInNestedQueriesKeepTheirOwnScope) {
   // SQL resolves a bare name inside a nested query against that query's FROM
   // first: qualifying it with the outer table would make the test correlated
   // and true for every row.
-  const Case3 cases[] = {
+  const DialectCase cases[] = {
       {kDuck, "order_id IN (SELECT order_id FROM refunds WHERE amount > 0)",
        "\"orders\".\"order_id\" IN (SELECT order_id FROM refunds WHERE amount > 0)"},
       {kTsql, "status NOT IN (SELECT status FROM blocked)", "[orders].[status] NOT IN (SELECT status FROM blocked)"},
@@ -120,8 +113,8 @@ TEST(Qualify, NamesInNestedQueriesKeepTheirOwnScope) {
       {kDuck, "COALESCE((SELECT MAX(a) FROM t WHERE t.b = b), amount)",
        "COALESCE((SELECT MAX(a) FROM t WHERE t.b = b), \"orders\".\"amount\")"},
   };
-  for (const Case3& c : cases) {
-    EXPECT_EQ(qualified(c.text, c.dialect), c.printed) << name(c.dialect) << ": " << c.text;
+  for (const DialectCase& c : cases) {
+    EXPECT_EQ(qualified(c.text, c.dialect), c.expected) << name(c.dialect) << ": " << c.text;
   }
 }
 
@@ -134,7 +127,7 @@ TEST(Qualify, DatePartsAreNotColumns) {
     c.type = "date";
     m.columns.push_back(c);
   }
-  const Case3 cases[] = {
+  const DialectCase cases[] = {
       {kTsql, "DATEDIFF(day, created_at, shipped_at)", "DATEDIFF(day, [events].[created_at], [events].[shipped_at])"},
       {kTsql, "DATEDIFF_BIG(DD, created_at, shipped_at) + DATEPART(week, created_at)",
        "DATEDIFF_BIG(DD, [events].[created_at], [events].[shipped_at]) + DATEPART(week, [events].[created_at])"},
@@ -165,10 +158,10 @@ TEST(Qualify, DatePartsAreNotColumns) {
       {kSnow, "util.datediff(day, created_at, shipped_at)",
        "util.datediff(\"events\".\"day\", \"events\".\"created_at\", \"events\".\"shipped_at\")"},
   };
-  for (const Case3& c : cases) {
+  for (const DialectCase& c : cases) {
     auto e = qualify_expression(c.text, m, c.dialect);
     ASSERT_TRUE(e.has_value()) << c.text << ": " << e.error().message();
-    EXPECT_EQ(reprinted(**e, c.dialect), c.printed) << name(c.dialect) << ": " << c.text;
+    EXPECT_EQ(reprinted(**e, c.dialect), c.expected) << name(c.dialect) << ": " << c.text;
   }
 }
 
@@ -182,7 +175,7 @@ TEST(Qualify, DateTimeKeywordsAreNotColumnNames) {
     c.type = "date";
     m.columns.push_back(c);
   }
-  const Case3 cases[] = {
+  const DialectCase cases[] = {
       {kDuck, "amount > 0 AND current_date > \"current_date\"",
        "\"orders\".\"amount\" > 0 AND current_date > \"orders\".\"current_date\""},
       {kPg, "CURRENT_TIMESTAMP - localtime", "CURRENT_TIMESTAMP - localtime"},
@@ -192,10 +185,10 @@ TEST(Qualify, DateTimeKeywordsAreNotColumnNames) {
       // With parentheses it is an ordinary call.
       {kSnow, "current_date() + amount", "current_date() + \"orders\".\"amount\""},
   };
-  for (const Case3& c : cases) {
+  for (const DialectCase& c : cases) {
     auto e = qualify_expression(c.text, m, c.dialect);
     ASSERT_TRUE(e.has_value()) << c.text;
-    EXPECT_EQ(reprinted(**e, c.dialect), c.printed) << name(c.dialect) << ": " << c.text;
+    EXPECT_EQ(reprinted(**e, c.dialect), c.expected) << name(c.dialect) << ": " << c.text;
   }
 }
 
