@@ -12,14 +12,13 @@ std::string upper(std::string_view w) {
   return out;
 }
 
-std::expected<ExprPtr, std::string> Parser::run() {
+std::expected<ExprPtr, ParseError> Parser::run() {
   ExprPtr e = parse_expr(kNone);
-  if (!e) return std::unexpected("sql parser error: " + error_);
+  if (!e) return std::unexpected(std::move(error_));
   if (peek().kind != TokenKind::Eof) {
-    std::string message = "unexpected trailing input starting at `";
-    message += token_display(peek());
-    message += "`; expected a single expression";
-    return std::unexpected(std::move(message));
+    Position p = position_of(text_, peek().offset);
+    return std::unexpected(
+        ParseError{ParseErrorKind::TrailingInput, std::string(token_display(peek())), p.line, p.column});
   }
   return e;
 }
@@ -28,16 +27,15 @@ bool Parser::fail(std::string_view what) {
   if (!failed_) {
     failed_ = true;
     const Token& t = peek();
-    error_ = "Expected: ";
-    error_ += what;
-    error_ += ", found: ";
-    error_ += token_display(t);
+    std::string& description = error_.description;
+    description = "Expected: ";
+    description += what;
+    description += ", found: ";
+    description += token_display(t);
     if (t.kind != TokenKind::Eof) {
       Position p = position_of(text_, t.offset);
-      error_ += " at Line: ";
-      error_ += std::to_string(p.line);
-      error_ += ", Column: ";
-      error_ += std::to_string(p.column);
+      error_.line = p.line;
+      error_.column = p.column;
     }
   }
   return false;
@@ -72,9 +70,9 @@ Ident Parser::ident_of(const Token& t) const {
 
 }  // namespace detail
 
-std::expected<ExprPtr, std::string> parse_expression(std::string_view text, Dialect dialect) {
+std::expected<ExprPtr, ParseError> parse_expression(std::string_view text, Dialect dialect) {
   auto tokens = tokenize(text, dialect);
-  if (!tokens) return std::unexpected("sql parser error: " + tokens.error());
+  if (!tokens) return std::unexpected(std::move(tokens.error()));
   return detail::Parser(text, dialect, std::move(*tokens)).run();
 }
 

@@ -81,7 +81,7 @@ class Parser {
   Parser(std::string_view text, Dialect dialect, std::vector<Token> tokens)
       : text_(text), dialect_(dialect), d_(dialect_info(dialect)), toks_(std::move(tokens)) {}
 
-  std::expected<ExprPtr, std::string> run();
+  [[nodiscard]] std::expected<ExprPtr, ParseError> run();
 
  private:
   // ---- token access ----
@@ -108,8 +108,8 @@ class Parser {
   bool expect_symbol(std::string_view s) { return accept_symbol(s) || fail(s); }
   bool expect_keyword(std::string_view kw) { return accept_keyword(kw) || fail(kw); }
 
-  // Records "Expected: {what}, found: {token}" for the next token; the first
-  // failure wins. Always returns false, so callers can `return fail(...)`.
+  // Records "Expected: {what}, found: {token}" and the token's position for
+  // the next token; the first failure wins. Always returns false, so callers can `return fail(...)`.
   bool fail(std::string_view what);
   ExprPtr fail_expr(std::string_view what) {
     fail(what);
@@ -124,7 +124,7 @@ class Parser {
     explicit Level(Parser& parser) : p(parser), ok(++parser.depth_ <= kMaxNesting) {
       if (!ok && !p.failed_) {
         p.failed_ = true;
-        p.error_ = "recursion limit exceeded";
+        p.error_.description = "recursion limit exceeded";
       }
     }
     ~Level() { --p.depth_; }
@@ -261,7 +261,7 @@ class Parser {
   bool failed_ = false;
   bool pending_angle_ = false;  // half of a >> token closed one type argument list
   std::size_t type_depth_ = 0;
-  std::string error_;
+  ParseError error_;
 };
 
 }  // namespace tarvex::sql::detail

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sql/dialect.hpp"
+#include "sql/parse_error.hpp"
 
 namespace tarvex::sql {
 
@@ -45,8 +46,8 @@ struct Token {
 };
 
 // Tokenizes the whole text. The list always ends with one Eof token. A failure
-// is the description that follows "sql parser error: ", with its position.
-std::expected<std::vector<Token>, std::string> tokenize(std::string_view text, Dialect dialect);
+// is a syntax error with its position.
+[[nodiscard]] std::expected<std::vector<Token>, ParseError> tokenize(std::string_view text, Dialect dialect);
 
 // The token as the trailing-input message shows it: its text as written, or
 // EOF.
