@@ -45,11 +45,14 @@ const Model& fixed_model() {
   return model;
 }
 
-bool is_nesting_refusal(const std::string& error) {
-  return error == "sql parser error: recursion limit exceeded";
+bool is_nesting_refusal(const sql::ParseError& error) {
+  return sql::parse_error_message(error) == "sql parser error: recursion limit exceeded";
 }
 
-void check_parse_error(const std::string& error, bool input_has_line_break, bool input_is_utf8) {
+void check_parse_error(const sql::ParseError& value, bool input_has_line_break, bool input_is_utf8) {
+  fuzz::check((value.line == 0) == (value.column == 0), "parser error with half a position",
+              sql::parse_error_message(value));
+  const std::string error = sql::parse_error_message(value);
   fuzz::check_error_text(error, input_has_line_break, input_is_utf8);
   fuzz::check(
       error.starts_with("sql parser error: ") || (error.starts_with("unexpected trailing input starting at `") &&
@@ -61,8 +64,8 @@ void check_parse_error(const std::string& error, bool input_has_line_break, bool
 void check_round_trip(const sql::Expr& tree, const std::string& printed, std::string_view origin) {
   auto again = sql::parse_expression(printed, dialect);
   if (!again) {
-    fuzz::fail("printed expression does not parse again",
-               again.error() + "\n    printed: " + printed + "\n    from: " + std::string(origin));
+    fuzz::fail("printed expression does not parse again", sql::parse_error_message(again.error()) + "\n    printed: " +
+                                                              printed + "\n    from: " + std::string(origin));
   }
   fuzz::check(sql::same_tree(tree, **again), "printed expression parses to another tree",
               printed + "\n    from: " + std::string(origin));
@@ -77,8 +80,8 @@ void check_reprint(const std::string& printed, bool tolerate_nesting, std::strin
   auto again = sql::parse_expression(printed, dialect);
   if (!again) {
     if (tolerate_nesting && is_nesting_refusal(again.error())) return;
-    fuzz::fail("printed expression does not parse again",
-               again.error() + "\n    printed: " + printed + "\n    from: " + std::string(origin));
+    fuzz::fail("printed expression does not parse again", sql::parse_error_message(again.error()) + "\n    printed: " +
+                                                              printed + "\n    from: " + std::string(origin));
   }
   std::string reprinted = sql::print_expression(**again, dialect);
   fuzz::check(reprinted == printed, "printed expression parses to a different print",

@@ -170,7 +170,9 @@ Quote qualified_quote(sql::Dialect dialect) {
 
 std::expected<ExprPtr, PlanError> qualify_expression(std::string_view text, const Model& model, sql::Dialect dialect) {
   auto parsed = parse_expression(text, dialect);
-  if (!parsed) return std::unexpected(PlanError::bad_expression(std::string(text), std::move(parsed.error())));
+  if (!parsed) {
+    return std::unexpected(PlanError::bad_expression(std::string(text), parse_error_message(parsed.error())));
+  }
   ExprPtr expr = std::move(*parsed);
   const Quote quote = qualified_quote(dialect);
   // A name inside a nested query resolves against that query's own FROM

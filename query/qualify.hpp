@@ -30,7 +30,7 @@ namespace tarvex {
 // dialect's quote character; a date part in a date function's part argument
 // (DATEDIFF(day, ..)) is not a column and stays. Failure: `bad_expression`
 // with the text exactly as received and the parser's message (see
-// parse_expression).
+// parse_error_message).
 [[nodiscard]] std::expected<sql::ExprPtr, PlanError> qualify_expression(std::string_view text, const Model& model,
                                                                         sql::Dialect dialect);
 

@@ -76,7 +76,7 @@ void append_table_source(std::string& out, const Model& model, const sql::Dialec
 std::optional<std::string> read_back_failure(std::string_view printed, sql::Dialect dialect) {
   auto again = sql::parse_expression(printed, dialect);
   if (again) return std::nullopt;
-  return std::move(again.error());
+  return sql::parse_error_message(again.error());
 }
 
 // One select-list item: the expression, written once in the list and again

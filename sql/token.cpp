@@ -18,17 +18,16 @@ bool is_word_part(unsigned char c) {
   return is_word_start(c) || is_digit(c) || c == '$';
 }
 
-std::string with_position(std::string description, std::string_view text, std::size_t offset) {
+[[nodiscard]] ParseError with_position(std::string description, std::string_view text, std::size_t offset) {
   Position pos = position_of(text, offset);
-  append(description, {" at Line: ", decimal(pos.line), ", Column: ", decimal(pos.column)});
-  return description;
+  return ParseError{ParseErrorKind::Syntax, std::move(description), pos.line, pos.column};
 }
 
 class Tokenizer {
  public:
   Tokenizer(std::string_view text, Dialect dialect) : text_(text), d_(dialect_info(dialect)), dialect_(dialect) {}
 
-  [[nodiscard]] std::expected<std::vector<Token>, std::string> run() {
+  [[nodiscard]] std::expected<std::vector<Token>, ParseError> run() {
     std::vector<Token> tokens;
     // Most tokens are a few bytes; a rough guess saves the early regrowths.
     tokens.reserve(text_.size() / 4 + 2);
@@ -48,7 +47,7 @@ class Tokenizer {
  private:
   unsigned char at(std::size_t k) const { return k < text_.size() ? static_cast<unsigned char>(text_[k]) : 0; }
 
-  [[nodiscard]] std::optional<std::string> skip_blank() {
+  [[nodiscard]] std::optional<ParseError> skip_blank() {
     while (i_ < text_.size()) {
       unsigned char c = at(i_);
       if (is_space(c)) {
@@ -103,21 +102,21 @@ class Tokenizer {
     return false;
   }
 
-  [[nodiscard]] std::optional<std::string> string_literal(Token& t, char quote, bool backslash, bool raw = false) {
+  [[nodiscard]] std::optional<ParseError> string_literal(Token& t, char quote, bool backslash, bool raw = false) {
     t.kind = TokenKind::String;
     std::size_t start = t.offset;
     if (!skip_quoted(quote, backslash, raw)) return with_position("Unterminated string literal", text_, start);
     return std::nullopt;
   }
 
-  [[nodiscard]] std::optional<std::string> quoted_name(Token& t, char close) {
+  [[nodiscard]] std::optional<ParseError> quoted_name(Token& t, char close) {
     t.kind = TokenKind::QuotedName;
     if (!skip_quoted(close, false)) return with_position("Unterminated quoted identifier", text_, t.offset);
     return std::nullopt;
   }
 
   // $$...$$ or $tag$...$tag$, from the first $ at i_.
-  [[nodiscard]] std::optional<std::string> dollar_string(Token& t) {
+  [[nodiscard]] std::optional<ParseError> dollar_string(Token& t) {
     std::size_t tag_end = i_ + 1;
     while (tag_end < text_.size() && text_[tag_end] != '$') ++tag_end;
     std::string_view delimiter = text_.substr(i_, tag_end + 1 - i_);
@@ -197,7 +196,7 @@ class Tokenizer {
     return n != 0 && !is_word_part(at(i_ + n)) ? n : 0;
   }
 
-  [[nodiscard]] std::optional<std::string> next(Token& t) {
+  [[nodiscard]] std::optional<ParseError> next(Token& t) {
     unsigned char c = at(i_);
     unsigned char c1 = at(i_ + 1);
     if (char prefix = string_prefix(c, c1)) {
@@ -274,7 +273,7 @@ std::string_view token_display(const Token& token) {
   return token.text;
 }
 
-std::expected<std::vector<Token>, std::string> tokenize(std::string_view text, Dialect dialect) {
+std::expected<std::vector<Token>, ParseError> tokenize(std::string_view text, Dialect dialect) {
   return Tokenizer(text, dialect).run();
 }
 

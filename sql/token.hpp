@@ -16,6 +16,7 @@
 #include "core/ascii.hpp"
 #include "core/lifetime.hpp"
 #include "sql/dialect.hpp"
+#include "sql/parse_error.hpp"
 
 namespace tarvex::sql {
 
@@ -47,9 +48,9 @@ struct Token {
 };
 
 // Tokenizes the whole text. The list always ends with one Eof token. A failure
-// is the description that follows "sql parser error: ", with its position.
-[[nodiscard]] std::expected<std::vector<Token>, std::string> tokenize(std::string_view text TARVEX_LIFETIME_BOUND,
-                                                                      Dialect dialect);
+// is a syntax error with its position.
+[[nodiscard]] std::expected<std::vector<Token>, ParseError> tokenize(std::string_view text TARVEX_LIFETIME_BOUND,
+                                                                     Dialect dialect);
 
 // The token as the trailing-input message shows it: its text as written, or
 // EOF.

@@ -27,14 +27,14 @@ void check_rows(const Row* rows, std::size_t n) {
       auto parsed = parse_expression(row.text, d);
       if (has(row.accepted, d)) {
         if (!parsed) {
-          ADD_FAILURE() << name(d) << ": " << row.text << ": " << parsed.error();
+          ADD_FAILURE() << name(d) << ": " << row.text << ": " << parse_error_message(parsed.error());
           continue;
         }
         std::string printed = print_expression(**parsed, d);
         EXPECT_EQ(printed, row.printed) << name(d) << ": " << row.text;
         auto again = parse_expression(printed, d);
         if (!again) {
-          ADD_FAILURE() << name(d) << ": " << printed << " does not read back: " << again.error();
+          ADD_FAILURE() << name(d) << ": " << printed << " does not read back: " << parse_error_message(again.error());
           continue;
         }
         EXPECT_TRUE(same_tree(**parsed, **again)) << name(d) << ": " << printed << " reads back differently";
@@ -317,7 +317,7 @@ TEST(Grammar, PrecedenceFollowsEachEngine) {
   // tree is rebuilt from its parts; checked here through the tree's shape.
   auto top = [](const char* text, Dialect d) -> std::string {
     auto e = parse_expression(text, d);
-    if (!e) return "ERROR " + e.error();
+    if (!e) return "ERROR " + parse_error_message(e.error());
     if (const Binary* b = (*e)->as<Binary>()) return std::string(spelling(b->op));
     return "other";
   };
@@ -372,7 +372,7 @@ TEST(Grammar, NewFormsFailWithAPosition) {
   for (const Bad& b : bad) {
     auto e = parse_expression(b.text, b.dialect);
     ASSERT_FALSE(e.has_value()) << b.text;
-    EXPECT_EQ(e.error(), b.error) << b.text;
+    EXPECT_EQ(parse_error_message(e.error()), b.error) << b.text;
   }
 }
 
@@ -397,7 +397,7 @@ TEST(Grammar, NewRecursiveFormsCountAgainstTheNestingLimit) {
   for (const auto& [d, text] : cases) {
     auto e = parse_expression(text, d);
     ASSERT_FALSE(e.has_value()) << text;
-    EXPECT_EQ(e.error(), "sql parser error: recursion limit exceeded") << text;
+    EXPECT_EQ(parse_error_message(e.error()), "sql parser error: recursion limit exceeded") << text;
   }
 }
 

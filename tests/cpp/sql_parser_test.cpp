@@ -21,11 +21,11 @@ using tarvex::testing::kDuck, tarvex::testing::kPg, tarvex::testing::kDbx, tarve
 // Parses, prints, and checks that the printed text parses to the same tree.
 std::string round_trip(std::string_view text, sql::Dialect d) {
   auto first = parse_expression(text, d);
-  if (!first) return "ERROR " + first.error();
+  if (!first) return "ERROR " + parse_error_message(first.error());
   std::string printed = print_expression(**first, d);
   auto second = parse_expression(printed, d);
   EXPECT_TRUE(second.has_value()) << name(d) << ": " << text << " printed as " << printed << ": "
-                                  << (second ? "" : second.error());
+                                  << (second ? "" : parse_error_message(second.error()));
   if (second) {
     EXPECT_TRUE(same_tree(**first, **second)) << name(d) << ": " << text << " printed as " << printed;
     EXPECT_EQ(print_expression(**second, d), printed);
@@ -196,7 +196,35 @@ TEST(Parser, ErrorsNameWhatWasExpectedAndWhere) {
   for (const DialectCase& c : cases) {
     auto e = parse_expression(c.text, c.dialect);
     ASSERT_FALSE(e.has_value()) << name(c.dialect) << ": " << c.text;
-    EXPECT_EQ(e.error(), c.expected) << name(c.dialect) << ": " << c.text;
+    EXPECT_EQ(parse_error_message(e.error()), c.expected) << name(c.dialect) << ": " << c.text;
+  }
+}
+
+// The error is a value until a caller writes it: the kind, the description
+// without the position, and the position as numbers (0 where there is none).
+TEST(Parser, ErrorsAreValuesWithTheirPosition) {
+  struct ValueCase {
+    const char* text;
+    ParseErrorKind kind;
+    const char* description;
+    std::size_t line;
+    std::size_t column;
+  };
+  const ValueCase cases[] = {
+      {"a +\n  FROM t", ParseErrorKind::Syntax, "Expected: an expression, found: FROM", 2, 3},
+      {"SUM(amount", ParseErrorKind::Syntax, "Expected: ), found: EOF", 0, 0},
+      {"x = 'abc", ParseErrorKind::Syntax, "Unterminated string literal", 1, 5},
+      {"a\n   b", ParseErrorKind::TrailingInput, "b", 2, 4},
+      {"((((((((((((((((((((((((((((((((((((((((((((((((((x))))))))))))))))))))))))))))))))))))))))))))))))))",
+       ParseErrorKind::Syntax, "recursion limit exceeded", 0, 0},
+  };
+  for (const ValueCase& c : cases) {
+    auto e = parse_expression(c.text, kPg);
+    ASSERT_FALSE(e.has_value()) << c.text;
+    EXPECT_EQ(e.error().kind, c.kind) << c.text;
+    EXPECT_EQ(e.error().description, c.description) << c.text;
+    EXPECT_EQ(e.error().line, c.line) << c.text;
+    EXPECT_EQ(e.error().column, c.column) << c.text;
   }
 }
 
@@ -209,31 +237,34 @@ TEST(Parser, NestingLimitCountsEveryRecursiveEntry) {
     EXPECT_EQ(round_trip(nested(49), d), nested(49)) << name(d);
     auto too_deep = parse_expression(nested(50), d);
     ASSERT_FALSE(too_deep.has_value()) << name(d);
-    EXPECT_EQ(too_deep.error(), "sql parser error: recursion limit exceeded");
+    EXPECT_EQ(parse_error_message(too_deep.error()), "sql parser error: recursion limit exceeded");
     auto hundred = parse_expression(nested(100), d);
     ASSERT_FALSE(hundred.has_value());
-    EXPECT_EQ(hundred.error(), "sql parser error: recursion limit exceeded");
+    EXPECT_EQ(parse_error_message(hundred.error()), "sql parser error: recursion limit exceeded");
   }
   // Calls, unary operators and subqueries count as well.
   std::string calls;
   for (int i = 0; i < 60; ++i) calls += "f(";
   calls += 'x';
   calls.append(60, ')');
-  EXPECT_EQ(parse_expression(calls, kDuck).error(), "sql parser error: recursion limit exceeded");
+  EXPECT_EQ(parse_error_message(parse_expression(calls, kDuck).error()), "sql parser error: recursion limit exceeded");
   std::string nots;
   for (int i = 0; i < 60; ++i) nots += "NOT ";
-  EXPECT_EQ(parse_expression(nots + "x", kDuck).error(), "sql parser error: recursion limit exceeded");
+  EXPECT_EQ(parse_error_message(parse_expression(nots + "x", kDuck).error()),
+            "sql parser error: recursion limit exceeded");
   std::string selects;
   for (int i = 0; i < 30; ++i) selects += "x IN (SELECT ";
   selects += '1';
   selects.append(30, ')');
-  EXPECT_EQ(parse_expression(selects, kDuck).error(), "sql parser error: recursion limit exceeded");
+  EXPECT_EQ(parse_error_message(parse_expression(selects, kDuck).error()),
+            "sql parser error: recursion limit exceeded");
 }
 
 TEST(Parser, HostileInputGivesAnErrorOrATreeNeverACrash) {
   const std::size_t mb = 1 << 20;
-  EXPECT_EQ(parse_expression(std::string(mb, '('), kDuck).error(), "sql parser error: recursion limit exceeded");
-  EXPECT_EQ(parse_expression(std::string(mb, ')'), kDuck).error(),
+  EXPECT_EQ(parse_error_message(parse_expression(std::string(mb, '('), kDuck).error()),
+            "sql parser error: recursion limit exceeded");
+  EXPECT_EQ(parse_error_message(parse_expression(std::string(mb, ')'), kDuck).error()),
             "sql parser error: Expected: an expression, found: ) at Line: 1, Column: 1");
   EXPECT_EQ(parse_expression(std::string(mb, '\''), kDuck).has_value(), true);  // pairs of doubled quotes: a string
   EXPECT_FALSE(parse_expression(std::string(mb + 1, '\''), kDuck).has_value());
