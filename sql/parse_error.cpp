@@ -1,23 +1,16 @@
 #include "sql/parse_error.hpp"
 
+#include "core/decimal.hpp"
+#include "core/text.hpp"
+
 namespace tarvex::sql {
 
 std::string parse_error_message(const ParseError& error) {
-  std::string message;
   if (error.kind == ParseErrorKind::TrailingInput) {
-    message = "unexpected trailing input starting at `";
-    message += error.description;
-    message += "`; expected a single expression";
-    return message;
+    return concat({"unexpected trailing input starting at `", error.description, "`; expected a single expression"});
   }
-  message = "sql parser error: ";
-  message += error.description;
-  if (error.line != 0) {
-    message += " at Line: ";
-    message += std::to_string(error.line);
-    message += ", Column: ";
-    message += std::to_string(error.column);
-  }
+  std::string message = concat({"sql parser error: ", error.description});
+  if (error.line != 0) append(message, {" at Line: ", decimal(error.line), ", Column: ", decimal(error.column)});
   return message;
 }
 
