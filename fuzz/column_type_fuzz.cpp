@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/column_type.hpp"
+#include "core/checks/column_type.hpp"
 #include "fuzz/fuzz_check.hpp"
 
 using namespace tarvex;

@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "core/glob.hpp"
+#include "core/load/glob.hpp"
 #include "fuzz/fuzz_check.hpp"
 
 using namespace tarvex;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/json_value.hpp"
+#include "core/json/json_value.hpp"
 #include "fuzz/fuzz_check.hpp"
 
 using namespace tarvex;

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/glob.hpp"
-#include "core/model_json.hpp"
-#include "core/model_yaml.hpp"
+#include "core/load/glob.hpp"
+#include "core/records/model_json.hpp"
+#include "core/records/model_yaml.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "fuzz/yaml_scalars.hpp"
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/json_value.hpp"
-#include "core/load.hpp"
+#include "core/json/json_value.hpp"
+#include "core/load/load.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "query/query.hpp"
 #include "query/render.hpp"

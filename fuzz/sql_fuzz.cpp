@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/model.hpp"
+#include "core/records/model.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "query/qualify.hpp"
 #include "sql/parser.hpp"

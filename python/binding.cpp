@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "core/decimal.hpp"
-#include "core/text.hpp"
+#include "core/text/decimal.hpp"
+#include "core/text/text.hpp"
 
 namespace tarvex::py {
 namespace {

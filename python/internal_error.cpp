@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
-#include "core/decimal.hpp"
-#include "core/text.hpp"
+#include "core/text/decimal.hpp"
+#include "core/text/text.hpp"
 
 namespace tarvex::py {
 namespace {

@@ -9,7 +9,7 @@
 #include <source_location>
 #include <string_view>
 
-#include "core/invariant.hpp"
+#include "core/text/invariant.hpp"
 #include "python/py_ref.hpp"
 #include "python/thread_exit.hpp"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/json_value.hpp"
+#include "core/json/json_value.hpp"
 #include "python/py_ref.hpp"
 
 namespace tarvex::py {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "core/invariant.hpp"
+#include "core/text/invariant.hpp"
 #include "python/py_ref.hpp"
 
 namespace tarvex::py {

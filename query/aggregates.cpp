@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/ascii.hpp"
+#include "core/text/ascii.hpp"
 #include "sql/token.hpp"
 
 namespace tarvex {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/ascii.hpp"
+#include "core/text/ascii.hpp"
 #include "sql/token.hpp"
 
 namespace tarvex {

@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "core/invariant.hpp"
-#include "core/table_index.hpp"
+#include "core/load/table_index.hpp"
+#include "core/text/invariant.hpp"
 #include "query/suggest.hpp"
 
 namespace tarvex {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/project.hpp"
+#include "core/load/project.hpp"
 #include "query/plan_error.hpp"
 #include "query/query.hpp"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <type_traits>
 
-#include "core/json_value.hpp"
-#include "core/model_json.hpp"
-#include "core/text.hpp"
+#include "core/json/json_value.hpp"
+#include "core/records/model_json.hpp"
+#include "core/text/text.hpp"
 
 namespace tarvex {
 namespace {

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/model.hpp"
+#include "core/records/model.hpp"
 
 namespace tarvex {
 

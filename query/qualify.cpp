@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "core/ascii.hpp"
-#include "core/invariant.hpp"
+#include "core/text/ascii.hpp"
+#include "core/text/invariant.hpp"
 #include "query/date_parts.hpp"
 #include "sql/parser.hpp"
 #include "sql/walk.hpp"

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model.hpp"
+#include "core/records/model.hpp"
 #include "query/aggregates.hpp"
 #include "query/plan_error.hpp"
 #include "sql/ast.hpp"

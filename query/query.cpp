@@ -1,6 +1,6 @@
 #include "query/query.hpp"
 
-#include "core/json_record.hpp"
+#include "core/records/json_record.hpp"
 
 namespace tarvex {
 

@@ -10,9 +10,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/json_value.hpp"
-#include "core/model.hpp"
-#include "core/record_fields.hpp"
+#include "core/json/json_value.hpp"
+#include "core/records/model.hpp"
+#include "core/records/record_fields.hpp"
 
 namespace tarvex {
 

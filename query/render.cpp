@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/decimal.hpp"
-#include "core/invariant.hpp"
+#include "core/text/decimal.hpp"
+#include "core/text/invariant.hpp"
 #include "query/plan.hpp"
 #include "query/qualify.hpp"
 #include "sql/parser.hpp"

@@ -4,7 +4,7 @@
 #include <expected>
 #include <string>
 
-#include "core/project.hpp"
+#include "core/load/project.hpp"
 #include "query/plan_error.hpp"
 #include "query/query.hpp"
 #include "sql/dialect.hpp"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <unordered_set>
 
-#include "core/utf8.hpp"
+#include "core/text/utf8.hpp"
 
 namespace tarvex {
 namespace {

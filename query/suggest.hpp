@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/project.hpp"
+#include "core/load/project.hpp"
 
 namespace tarvex {
 

@@ -1,7 +1,7 @@
 #include "sql/parse_error.hpp"
 
-#include "core/decimal.hpp"
-#include "core/text.hpp"
+#include "core/text/decimal.hpp"
+#include "core/text/text.hpp"
 
 namespace tarvex::sql {
 

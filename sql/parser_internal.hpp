@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ascii.hpp"
+#include "core/text/ascii.hpp"
 #include "sql/ast.hpp"
 #include "sql/dialect.hpp"
 #include "sql/operators.hpp"

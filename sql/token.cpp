@@ -1,8 +1,8 @@
 #include "sql/token.hpp"
 
-#include "core/ascii.hpp"
-#include "core/decimal.hpp"
-#include "core/text.hpp"
+#include "core/text/ascii.hpp"
+#include "core/text/decimal.hpp"
+#include "core/text/text.hpp"
 #include "sql/operators.hpp"
 
 namespace tarvex::sql {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ascii.hpp"
-#include "core/lifetime.hpp"
+#include "core/text/ascii.hpp"
+#include "core/text/lifetime.hpp"
 #include "sql/dialect.hpp"
 #include "sql/parse_error.hpp"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/ascii.hpp"
+#include "core/text/ascii.hpp"
 #include "sql/ast.hpp"
 
 namespace tarvex::sql {

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes core/escape_table.inc: the code point ranges that quoted names in
+"""Writes core/text/escape_table.inc: the code point ranges that quoted names in
 messages write as \\u{..} escapes (control, format, surrogate, private-use and
 unassigned code points, line and paragraph separators, space separators other
 than U+0020, and every Grapheme_Extend character).
 
-Usage: python3 tools/unicode_escape_table.py /usr/share/unicode > core/escape_table.inc
+Usage: python3 tools/unicode_escape_table.py /usr/share/unicode > core/text/escape_table.inc
 (the Debian package unicode-data provides the directory).
 """
 import re

@@ -1,4 +1,4 @@
-#include "core/bundle.hpp"
+#include "core/outputs/bundle.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/json_value.hpp"
-#include "core/model_json.hpp"
+#include "core/json/json_value.hpp"
+#include "core/records/model_json.hpp"
 #include "tests/cpp/kept_text.hpp"
 
 namespace tarvex {

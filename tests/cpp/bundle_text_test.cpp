@@ -1,4 +1,4 @@
-#include "core/bundle_text.hpp"
+#include "core/outputs/bundle_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/bundle.hpp"
-#include "core/json_value.hpp"
-#include "core/model_yaml.hpp"
+#include "core/json/json_value.hpp"
+#include "core/outputs/bundle.hpp"
+#include "core/records/model_yaml.hpp"
 
 namespace tarvex {
 namespace {

@@ -1,11 +1,11 @@
-#include "core/column_type.hpp"
+#include "core/checks/column_type.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/unicode_space.hpp"
+#include "core/text/unicode_space.hpp"
 
 namespace tarvex {
 namespace {

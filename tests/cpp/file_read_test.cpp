@@ -1,4 +1,4 @@
-#include "core/file_read.hpp"
+#include "core/load/file_read.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "core/glob.hpp"
+#include "core/load/glob.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

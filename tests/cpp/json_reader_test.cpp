@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/json_value.hpp"
+#include "core/json/json_value.hpp"
 
 namespace json = tarvex::json;
 

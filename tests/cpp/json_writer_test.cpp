@@ -6,8 +6,8 @@
 #include <limits>
 #include <random>
 
-#include "core/invariant.hpp"
-#include "core/json_value.hpp"
+#include "core/json/json_value.hpp"
+#include "core/text/invariant.hpp"
 
 namespace json = tarvex::json;
 

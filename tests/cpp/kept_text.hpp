@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "core/record_text.hpp"
-#include "core/text_arena.hpp"
+#include "core/records/record_text.hpp"
+#include "core/records/text_arena.hpp"
 
 namespace tarvex::testing {
 

@@ -1,4 +1,4 @@
-#include "core/lint.hpp"
+#include "core/checks/lint.hpp"
 
 #include <gtest/gtest.h>
 

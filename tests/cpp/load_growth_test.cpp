@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "core/load.hpp"
+#include "core/load/load.hpp"
 #include "tests/cpp/temp_tree.hpp"
 
 // Every form of plain new and delete is replaced, so that each pair meets

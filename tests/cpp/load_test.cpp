@@ -1,4 +1,4 @@
-#include "core/load.hpp"
+#include "core/load/load.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/table_index.hpp"
+#include "core/load/table_index.hpp"
 #include "tests/cpp/temp_tree.hpp"
 
 namespace tarvex {

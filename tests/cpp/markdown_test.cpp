@@ -1,4 +1,4 @@
-#include "core/markdown.hpp"
+#include "core/outputs/markdown.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "core/model_schema.hpp"
+#include "core/outputs/model_schema.hpp"
 
 #include <gtest/gtest.h>
 
-#include "core/json_value.hpp"
+#include "core/json/json_value.hpp"
 
 namespace json = tarvex::json;
 

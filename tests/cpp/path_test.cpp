@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "core/file_read.hpp"
-#include "core/path_order.hpp"
+#include "core/load/file_read.hpp"
+#include "core/load/path_order.hpp"
 
 namespace tarvex {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/json_value.hpp"
+#include "core/json/json_value.hpp"
 
 namespace tarvex {
 namespace {

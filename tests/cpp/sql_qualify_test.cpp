@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/invariant.hpp"
+#include "core/text/invariant.hpp"
 #include "query/qualify.hpp"
 #include "sql/parser.hpp"
 #include "sql/printer.hpp"

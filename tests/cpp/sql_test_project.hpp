@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/project.hpp"
+#include "core/load/project.hpp"
 #include "tests/cpp/kept_text.hpp"
 
 namespace tarvex::testing {

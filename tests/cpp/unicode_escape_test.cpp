@@ -1,4 +1,4 @@
-#include "core/unicode_escape.hpp"
+#include "core/text/unicode_escape.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The collected events of a document: kinds, positions, styles, tags,
 // alias targets, and where collection stops.
-#include "core/yaml_events.hpp"
+#include "core/yaml/yaml_events.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "core/model_yaml.hpp"
-#include "core/yaml_node_reader.hpp"
+#include "core/records/model_yaml.hpp"
+#include "core/yaml/yaml_node_reader.hpp"
 
 namespace tarvex::yaml {
 namespace {

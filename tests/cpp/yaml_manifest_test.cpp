@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model_yaml.hpp"
+#include "core/records/model_yaml.hpp"
 
 namespace tarvex {
 namespace {

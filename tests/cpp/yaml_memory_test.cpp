@@ -9,7 +9,7 @@
 #include <new>
 #include <string>
 
-#include "core/model_yaml.hpp"
+#include "core/records/model_yaml.hpp"
 
 namespace {
 

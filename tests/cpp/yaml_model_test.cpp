@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/model_yaml.hpp"
+#include "core/records/model_yaml.hpp"
 
 namespace tarvex {
 namespace {

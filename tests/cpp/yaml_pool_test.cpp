@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/yaml_events.hpp"
-#include "core/yaml_memory.hpp"
+#include "core/yaml/yaml_events.hpp"
+#include "core/yaml/yaml_memory.hpp"
 
 namespace tarvex::yaml {
 namespace {

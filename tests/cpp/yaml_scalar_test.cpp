@@ -1,5 +1,5 @@
 // How scalars are classified and described in reading messages.
-#include "core/yaml_scalar.hpp"
+#include "core/yaml/yaml_scalar.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "core/yaml_events.hpp"
+#include "core/yaml/yaml_events.hpp"
 
 namespace tarvex::yaml {
 namespace {
