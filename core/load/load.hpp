@@ -12,8 +12,8 @@
 #include "core/load/file_read.hpp"
 #include "core/load/glob.hpp"
 #include "core/load/project.hpp"
-#include "core/text/stop_check.hpp"
 #include "core/records/model_yaml.hpp"
+#include "core/text/stop_check.hpp"
 
 namespace tarvex {
 

@@ -20,8 +20,8 @@
 
 #include "core/json/json_value.hpp"
 #include "core/records/record_fields.hpp"
-#include "core/text/record_messages.hpp"
 #include "core/text/decimal.hpp"
+#include "core/text/record_messages.hpp"
 
 namespace tarvex {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "core/text/stop_check.hpp"
 #include "core/records/model.hpp"
+#include "core/text/stop_check.hpp"
 #include "core/yaml/yaml_error.hpp"
 
 namespace tarvex {

@@ -1,7 +1,7 @@
 #include "core/yaml/yaml_failure.hpp"
 
-#include "core/text/record_messages.hpp"
 #include "core/text/decimal.hpp"
+#include "core/text/record_messages.hpp"
 #include "core/text/text.hpp"
 
 namespace tarvex::yaml {
