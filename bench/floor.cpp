@@ -11,6 +11,11 @@
 // matched names are sorted as the module sorts them, since the load takes
 // files in path order.
 //
+// libyaml runs as the module runs it: the same build, its allocations served
+// by the module's pool (core/yaml/yaml_memory), one pool live around each whole
+// load, so every file after the first finds the parser's buffers on the
+// pool's free lists.
+//
 // usage: floor PROJECT_DIR REPEATS [wall|cpu]  -> prints the time of each
 // load in seconds, one a line, by the wall clock (the default) or by the
 // process's CPU time
@@ -29,6 +34,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/yaml/yaml_memory.hpp"
 
 namespace {
 
@@ -133,6 +140,7 @@ bool walk(const std::string& directory, std::vector<std::string>& files) {
 }
 
 bool load_once(const std::string& root, Buffer& buffer) {
+  const tarvex::yaml::YamlMemoryScope yaml_memory;  // one pool for every file's parser
   const std::string manifest = root + "/semantic.yml";
   long length = read_file(manifest.c_str(), buffer);
   bool ok = length >= 0 && parse_events(buffer.data(), static_cast<std::size_t>(length));

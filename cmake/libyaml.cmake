@@ -1,18 +1,12 @@
 # libyaml, linked statically so that the module carries no runtime dependency
-# beyond libstdc++ and the interpreter. Two targets:
-#   libyaml_plain  the library as Debian ships it (the benchmark floor uses it);
-#   tarvex_yaml    the same objects with their calls of malloc, realloc, free
-#                  and strdup renamed to tarvex_yaml_*, which core/yaml_memory
-#                  serves from a per-load pool.
+# beyond libstdc++ and the interpreter. The target tarvex_yaml is the library
+# as Debian ships it with its calls of malloc, realloc, free and strdup
+# renamed to tarvex_yaml_*, which core/yaml/yaml_memory serves from a per-load
+# pool; the module and the benchmark floor both link it.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(YAML REQUIRED yaml-0.1)
 find_library(TARVEX_YAML_STATIC NAMES libyaml.a HINTS ${YAML_LIBRARY_DIRS} REQUIRED)
 find_program(TARVEX_OBJCOPY NAMES objcopy REQUIRED)
-
-add_library(libyaml_plain STATIC IMPORTED GLOBAL)
-set_target_properties(libyaml_plain PROPERTIES
-  IMPORTED_LOCATION "${TARVEX_YAML_STATIC}"
-  INTERFACE_INCLUDE_DIRECTORIES "${YAML_INCLUDE_DIRS}")
 
 set(TARVEX_YAML_POOLED ${CMAKE_BINARY_DIR}/libyaml_pooled.a)
 add_custom_command(

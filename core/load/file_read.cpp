@@ -86,7 +86,13 @@ std::expected<void, IoError> read_text_file(const std::string& path, std::string
   // Room for the file's size plus a byte, so that the read which meets the
   // end of the file needs no growth. A file that grows while it is read (or
   // reports no size, as some virtual files do) grows the buffer geometrically.
-  std::size_t capacity = static_cast<std::size_t>(status.st_size) + 1;
+  //
+  // A read that comes back short once the reported size is in has met the
+  // end, which saves the usual closing read of nothing. Only a file that
+  // reports a size may end so: virtual files report none and may hand out
+  // their text a page per read.
+  const std::size_t size = static_cast<std::size_t>(status.st_size);
+  std::size_t capacity = size + 1;
   grow_uninitialised(text, capacity);
   std::size_t length = 0;
   for (;;) {
@@ -94,13 +100,15 @@ std::expected<void, IoError> read_text_file(const std::string& path, std::string
       capacity = capacity < 4096 ? 8192 : capacity * 2;
       grow_uninitialised(text, capacity);
     }
-    const ssize_t got = ::read(file.get(), text.data() + length, capacity - length);
+    const std::size_t asked = capacity - length;
+    const ssize_t got = ::read(file.get(), text.data() + length, asked);
     if (got < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(os_error(errno));
     }
     if (got == 0) break;
     length += static_cast<std::size_t>(got);
+    if (size > 0 && length >= size && static_cast<std::size_t>(got) < asked) break;
   }
   text.resize(length);
 

@@ -62,6 +62,18 @@ TEST(ReadTextFile, LargeFileInOnePiece) {
   EXPECT_LT(elapsed, std::chrono::seconds(2));
 }
 
+// Virtual files report no size and hand out their text a page per read, so a
+// short read of one is no end: the whole text must still arrive.
+TEST(ReadTextFile, VirtualFileReadPastItsFirstPage) {
+  struct stat status;
+  if (::stat("/proc/self/smaps", &status) != 0) GTEST_SKIP() << "no /proc/self/smaps here";
+  ASSERT_EQ(status.st_size, 0);
+  const auto text = read_text_file("/proc/self/smaps");
+  ASSERT_TRUE(text.has_value()) << text.error().text();
+  EXPECT_GT(text->size(), 8192u);
+  EXPECT_EQ(text->back(), '\n');
+}
+
 TEST(ReadTextFile, Failures) {
   TempTree tree;
   tree.mkdir("dir");
