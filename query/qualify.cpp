@@ -6,6 +6,7 @@
 
 #include "core/text/ascii.hpp"
 #include "core/text/invariant.hpp"
+#include "core/text/text.hpp"
 #include "query/date_parts.hpp"
 #include "sql/parser.hpp"
 #include "sql/walk.hpp"
@@ -296,11 +297,8 @@ std::expected<ExprPtr, PlanError> qualify_metric(const Metric& metric, const Mod
     auto filter = qualify_expression(text, model, dialect);
     if (!filter) return filter;
     if (const std::string_view why = unfit_metric_filter(*filter, dialect, model.table.name); !why.empty()) {
-      std::string message = "the metric filter of `";
-      message += metric.name;
-      message += "` ";
-      message += why;
-      return std::unexpected(PlanError::bad_expression(text, std::move(message)));
+      return std::unexpected(
+          PlanError::bad_expression(text, concat({"the metric filter of `", metric.name, "` ", why})));
     }
     filters.push_back(std::move(*filter));
   }
