@@ -1,6 +1,8 @@
 #include "sql/printer.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <string_view>
 #include <type_traits>
 
@@ -391,6 +393,7 @@ class Printer {
   void print(const Cast& n) {
     // :: is a chain node and never gets here.
     static constexpr std::string_view kOpen[] = {"CAST(", "TRY_CAST(", "", "PARSE(", "TRY_PARSE("};
+    static_assert(std::size(kOpen) == static_cast<std::size_t>(CastKind::TryParse) + 1, "one opening per kind");
     out_ += kOpen[static_cast<int>(n.kind)];
     expr(*n.operand);
     out_ += " AS ";
