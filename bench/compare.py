@@ -26,22 +26,17 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from generate import generate, sample_query  # noqa: E402
 
+BENCH = str(Path(__file__).resolve().parent)
+
 # The worker: reads one function name a line, runs it `calls` times, and
 # answers with the CPU time of each call as a JSON list.
 WORKER = r"""
 import gc, json, sys, time
 import tarvex
-path, faulty, query, calls = sys.argv[1], sys.argv[2], json.loads(sys.argv[3]), int(sys.argv[4])
-functions = {
-    "validate": lambda: tarvex.validate(path),
-    "lint": lambda: tarvex.lint(path),
-    "compile_bundle": lambda: tarvex.compile_bundle(path),
-    "context_markdown": lambda: tarvex.context_markdown(path),
-    "generate_sql duckdb": lambda: tarvex.generate_sql(path, query, "duckdb"),
-    "generate_sql tsql": lambda: tarvex.generate_sql(path, query, "tsql"),
-    "validate, faulty": lambda: tarvex.validate(faulty),
-    "lint, faulty": lambda: tarvex.lint(faulty),
-}
+bench, path, faulty, query, calls = sys.argv[1], sys.argv[2], sys.argv[3], json.loads(sys.argv[4]), int(sys.argv[5])
+sys.path.insert(0, bench)
+from generate import module_calls
+functions = module_calls(tarvex, path, faulty, query)
 for fn in functions.values():  # warm caches and check every call works
     fn()
 print(json.dumps(list(functions)), flush=True)
@@ -96,7 +91,7 @@ def main():
         path = str(generate(Path(tmp) / "p", args.models))
         faulty = str(generate(Path(tmp) / "f", args.models, faulty=True))
         query, _ = sample_query(args.models)
-        worker_args = [path, faulty, json.dumps(query), str(args.calls)]
+        worker_args = [BENCH, path, faulty, json.dumps(query), str(args.calls)]
         workers = [Worker(args.before, worker_args, cpu), Worker(args.after, worker_args, cpu)]
         names = workers[0].functions
         samples = {name: ([], []) for name in names}

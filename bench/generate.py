@@ -183,3 +183,18 @@ def sample_query(n):
 
 if __name__ == "__main__":
     generate(sys.argv[1], int(sys.argv[2]))
+
+
+def module_calls(tarvex, path, faulty, query):
+    """Every timed call of the module, by its column name: the functions on
+    the clean project, then validate and lint on the faulty one."""
+    return {
+        "validate": lambda: tarvex.validate(path),
+        "lint": lambda: tarvex.lint(path),
+        "compile_bundle": lambda: tarvex.compile_bundle(path),
+        "context_markdown": lambda: tarvex.context_markdown(path),
+        "generate_sql duckdb": lambda: tarvex.generate_sql(path, query, "duckdb"),
+        "generate_sql tsql": lambda: tarvex.generate_sql(path, query, "tsql"),
+        "validate, faulty": lambda: tarvex.validate(faulty),
+        "lint, faulty": lambda: tarvex.lint(faulty),
+    }

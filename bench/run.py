@@ -41,7 +41,7 @@ import yaml
 import tarvex
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from generate import generate, sample_query  # noqa: E402
+from generate import generate, module_calls, sample_query  # noqa: E402
 
 # Each function's ceiling as a multiple of the floor, at every size.
 CEILINGS = {
@@ -149,19 +149,14 @@ def bench_size(floor_binary, n, rounds, clock, pick):
         query, _ = sample_query(n)
         repeats = max(3, 200 // n)
         floors = {"floor": path, "floor" + FAULTY: faulty}
+        calls = module_calls(tarvex, path, faulty, query)
         columns = {
             "floor": None,
             "CSafeLoader": pyyaml(yaml.CSafeLoader, root),
             "safe_load": pyyaml(yaml.SafeLoader, root),
-            "validate": lambda: tarvex.validate(path),
-            "lint": lambda: tarvex.lint(path),
-            "compile_bundle": lambda: tarvex.compile_bundle(path),
-            "context_markdown": lambda: tarvex.context_markdown(path),
-            "generate_sql duckdb": lambda: tarvex.generate_sql(path, query, "duckdb"),
-            "generate_sql tsql": lambda: tarvex.generate_sql(path, query, "tsql"),
+            **{name: fn for name, fn in calls.items() if not name.endswith(FAULTY)},
             "floor" + FAULTY: None,
-            "validate" + FAULTY: lambda: tarvex.validate(faulty),
-            "lint" + FAULTY: lambda: tarvex.lint(faulty),
+            **{name: fn for name, fn in calls.items() if name.endswith(FAULTY)},
         }
         # The generated project must be clean, or the functions would time
         # their refusals instead of their work; the faulty one must not be.
